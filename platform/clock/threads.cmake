@@ -1,0 +1,1 @@
+target_link_libraries(zep_clock PUBLIC Threads::Threads)
