@@ -8,8 +8,11 @@
 namespace zep {
 
 uint32_t SystemClock::Milliseconds() {
+    // Counted from the first reading, like a counter started with the program: the demo
+    // core keeps clock readings as float seconds, which stay precise only for small values.
     using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    static const steady_clock::time_point origin = steady_clock::now();
+    const auto ms = duration_cast<milliseconds>(steady_clock::now() - origin).count();
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 

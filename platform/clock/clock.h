@@ -13,7 +13,7 @@ public:
     virtual void Sleep(uint32_t ms) = 0;
 };
 
-// The real clock: a monotonic counter since an arbitrary origin, and a real sleep.
+// The real clock: a monotonic counter from the first reading, and a real sleep.
 class SystemClock : public ClockSource {
 public:
     uint32_t Milliseconds() override;
