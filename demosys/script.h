@@ -1,0 +1,120 @@
+// The script's commands, the command list and the parser that builds it.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace zep {
+
+// Command kinds, in the numbering the timeline switches on.
+enum CommandKind : uint32_t {
+    kCmdNone = 0,
+    kCmdFxStart = 1,
+    kCmdFxStop = 2,
+    kCmdFxLoad = 3,
+    kCmdFxShut = 4,
+    kCmdFxCommand = 5,
+    kCmdSync = 6,
+    kCmdVideoStart = 7,
+    kCmdVideoEnd = 8,
+    kCmdLoadMusic = 9,
+    kCmdPlayMusic = 10,
+    kCmdSkipTo = 11,
+    kCmdStopMusic = 12,
+    kCmdFreeMusic = 13,
+    kCmdClearOn = 14,
+    kCmdClearOff = 15,
+    kCmdMemBackBuffer = 16,
+    kCmdVideoBackBuffer = 17,
+    kCmdLoadMp3 = 18,
+    kCmdPlayMp3 = 19,
+    kCmdStopMp3 = 20,
+    kCmdFreeMp3 = 21,
+    kCmdSkipToTime = 22,
+    kCmdSyncTime = 23,
+    kCmdDump = 24,
+    kCmdWait = 25,
+};
+constexpr uint32_t kCommandKindCount = 25;
+
+// The keyword of a kind ("FXSTART" for 1), or nullptr outside 1..25.
+const char* CommandKeyword(uint32_t kind);
+// The kind of an upper-case keyword, or kCmdNone.
+uint32_t FindCommandKind(const char* keyword);
+
+// One parsed command. The string fields are owned copies (or null). Fields a kind does
+// not use keep their initial values; numbers the script leaves unset read 0.
+class ScriptCommand {
+public:
+    ScriptCommand() = default;
+    ScriptCommand(const ScriptCommand&) = delete;
+    ScriptCommand& operator=(const ScriptCommand&) = delete;
+
+    uint32_t Kind() const { return kind_; }
+    void SetKind(uint32_t kind) { kind_ = kind; }
+    // Setting a string frees the previous copy and keeps a copy of text (null clears).
+    const char* EffectName() const { return effectName_.get(); }
+    void SetEffectName(const char* text);
+    const char* Argument() const { return argument_.get(); }
+    void SetArgument(const char* text);
+    int32_t Row() const { return row_; }
+    void SetRow(int32_t row) { row_ = row; }
+    int32_t Order() const { return order_; }
+    void SetOrder(int32_t order) { order_ = order; }
+    uint32_t Video(int index) const { return video_[index]; }
+    void SetVideo(int index, uint32_t value) { video_[index] = value; }
+    bool VideoFlag() const { return videoFlag_ != 0; }
+    void SetVideoFlag(bool flag) { videoFlag_ = flag ? 1 : 0; }
+    bool Loop() const { return loop_ != 0; }
+    void SetLoop(bool loop) { loop_ = loop ? 1 : 0; }
+    float Seconds() const { return seconds_; }
+    void SetSeconds(float seconds) { seconds_ = seconds; }
+
+private:
+    uint32_t kind_ = kCmdNone;
+    std::unique_ptr<char[]> effectName_;
+    std::unique_ptr<char[]> argument_;
+    int32_t row_ = -1;
+    int32_t order_ = -1;
+    uint32_t video_[3] = {0, 0, 0};
+    uint8_t videoFlag_ = 0;
+    uint8_t loop_ = 0;
+    float seconds_ = 0.0f;
+};
+
+struct CommandNode {
+    ScriptCommand command;
+    CommandNode* next = nullptr;
+};
+
+// Commands in file order: a singly linked list appended at the tail.
+class CommandList {
+public:
+    CommandList() = default;
+    ~CommandList() { Free(); }
+    CommandList(const CommandList&) = delete;
+    CommandList& operator=(const CommandList&) = delete;
+
+    CommandNode* Head() const { return head_; }
+    // Appends a fresh command and returns it; nullptr when it cannot be allocated.
+    ScriptCommand* Append();
+    size_t Size() const;
+    // Destroys every command and node; the list is empty afterwards.
+    void Free();
+
+private:
+    CommandNode* head_ = nullptr;
+    CommandNode* tail_ = nullptr;
+};
+
+// The process-wide command list the timeline walks.
+CommandList& Commands();
+// Frees the process-wide command list.
+void FreeCommandList();
+
+// Tokenises the writable, NUL-terminated text in place and appends its commands to list
+// (the process-wide one without an argument). Returns 0, or -1 after showing a message
+// box; the commands before the error stay in the list.
+int ParseScript(char* text, CommandList& list);
+int ParseScript(char* text);
+
+}  // namespace zep
