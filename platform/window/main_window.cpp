@@ -1,0 +1,108 @@
+// The main window on SDL: creation, title, cursor and the event pump.
+#include "platform/window/main_window.h"
+
+#include <SDL2/SDL.h>
+
+#include "platform/report/message_box.h"
+#include "platform/window/key_codes.h"
+#include "platform/window/window_hooks.h"
+
+namespace zep {
+
+namespace {
+SDL_Window* mainWindow = nullptr;
+bool appRunning = false;
+bool videoStartedHere = false;
+MessageBoxHook previousBoxHook = nullptr;
+
+void ShowBoxOnScreen(const char* caption, const char* text) {
+    // Owned by the main window like the original's boxes; blocks until OK.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, mainWindow);
+}
+}  // namespace
+
+int CreateMainWindow() {
+    if (mainWindow) return 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+        videoStartedHere = true;
+    }
+    mainWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!mainWindow) {
+        if (videoStartedHere) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        videoStartedHere = false;
+        return -1;
+    }
+    // The screen saver and monitor power-off stay away while the window exists.
+    SDL_DisableScreenSaver();
+    previousBoxHook = SetMessageBoxHook(ShowBoxOnScreen);
+    return 0;
+}
+
+void DestroyMainWindow() {
+    if (!mainWindow) return;
+    SetMessageBoxHook(previousBoxHook);
+    previousBoxHook = nullptr;
+    SDL_DestroyWindow(mainWindow);
+    mainWindow = nullptr;
+    appRunning = false;
+    SDL_ShowCursor(SDL_ENABLE);
+    if (videoStartedHere) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStartedHere = false;
+}
+
+SDL_Window* MainWindow() { return mainWindow; }
+
+void ShowMainWindow() {
+    if (!mainWindow) return;
+    SDL_ShowWindow(mainWindow);
+    SDL_RaiseWindow(mainWindow);
+}
+
+void HideMouseCursor() { SDL_ShowCursor(SDL_DISABLE); }
+
+void SetWindowTitle(const char* text) {
+    if (mainWindow) SDL_SetWindowTitle(mainWindow, text ? text : "");
+}
+
+bool AppRunning() { return appRunning; }
+void SetAppRunning(bool running) { appRunning = running; }
+
+int PumpEvents() {
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return 0;
+    int handled = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ++handled;
+        switch (event.type) {
+        case SDL_QUIT:
+            appRunning = false;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const int vk = VirtualKeyFromSdl(event.key.keysym.sym);
+            if (vk == 0) break;
+            // Keys pressed with Alt held (or Alt itself) are the system keys.
+            const bool systemKey = (event.key.keysym.mod & KMOD_ALT) != 0 || vk == 18;
+            DispatchKey(vk, event.type == SDL_KEYDOWN, systemKey);
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (!mainWindow || event.window.windowID != SDL_GetWindowID(mainWindow)) break;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                DispatchActivation(true);
+            } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                DispatchActivation(false);
+            } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                appRunning = false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return handled;
+}
+
+}  // namespace zep

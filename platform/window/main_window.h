@@ -1,0 +1,31 @@
+// The program's one top-level window, its event pump and its title.
+#pragma once
+
+struct SDL_Window;
+
+namespace zep {
+
+// Creates the window (hidden, resizable later by the display set-up, OpenGL-capable) with
+// an empty title. Returns 0, or -1 when SDL's video cannot start or the window cannot be
+// made. Installs the message-box hook so that boxes show on screen from now on.
+int CreateMainWindow();
+// Destroys the window (if any) and removes the message-box hook; clears AppRunning.
+void DestroyMainWindow();
+// The window, or nullptr before CreateMainWindow and after DestroyMainWindow.
+SDL_Window* MainWindow();
+
+void ShowMainWindow();
+void HideMouseCursor();
+// Sets the caption when the window exists; nothing otherwise.
+void SetWindowTitle(const char* text);
+
+// True while the message loop may continue; cleared when the window is closed.
+bool AppRunning();
+void SetAppRunning(bool running);
+
+// Handles every pending event: keys go to the key hook as virtual-key codes, focus
+// changes to the activation hook, closing the window clears AppRunning. Returns the
+// number of events handled.
+int PumpEvents();
+
+}  // namespace zep

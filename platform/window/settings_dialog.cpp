@@ -1,0 +1,187 @@
+// The settings dialog: a small window of its own drawn with Dear ImGui.
+#include "platform/window/settings_dialog.h"
+
+#include <SDL2/SDL.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace zep {
+
+const char* const kLanguageNames[kLanguageCount] = {"English", "Espa\xc3\xb1ol", "Catal\xc3\xa0"};
+const char* const kLanguageSuffixes[kLanguageCount] = {"_ENG.txt", "_ESP.txt", "_CAT.txt"};
+
+DemoSettings& Settings() {
+    static DemoSettings settings;
+    return settings;
+}
+
+void ApplyDialogState(const SettingsDialogState& state, DemoSettings& settings) {
+    settings.fullscreen = !state.windowed;
+    if (state.language >= 0 && state.language < kLanguageCount) {
+        settings.textSuffix = kLanguageSuffixes[state.language];
+    }
+    settings.sixteenBit = state.sixteenBit;
+    settings.antialias = state.antialias;
+}
+
+namespace {
+
+// The dialog is 238 x 66 dialog units; with an 8-point dialog font a unit is about
+// 1.5 pixels across and 1.625 down.
+constexpr float kUnitX = 1.5f;
+constexpr float kUnitY = 1.625f;
+constexpr int kDialogWidth = static_cast<int>(238 * kUnitX);
+constexpr int kDialogHeight = static_cast<int>(66 * kUnitY);
+
+ImVec2 Units(float x, float y) { return ImVec2(x * kUnitX, y * kUnitY); }
+
+// Our own 82 x 82 picture beside the controls: a ring of coloured bars around a "Z".
+void DrawPicture(ImDrawList* draw, ImVec2 origin, float size) {
+    const ImVec2 centre(origin.x + size * 0.5f, origin.y + size * 0.5f);
+    draw->AddRectFilled(origin, ImVec2(origin.x + size, origin.y + size), IM_COL32(16, 16, 40, 255));
+    for (int i = 0; i < 24; ++i) {
+        const float a = i * 6.2831853f / 24.0f;
+        const float r0 = size * 0.30f, r1 = size * 0.46f;
+        const ImU32 colour = IM_COL32(128 + static_cast<int>(127 * std::sin(a)),
+                                      128 + static_cast<int>(127 * std::sin(a + 2.1f)),
+                                      128 + static_cast<int>(127 * std::sin(a + 4.2f)), 255);
+        draw->AddLine(ImVec2(centre.x + r0 * std::cos(a), centre.y + r0 * std::sin(a)),
+                      ImVec2(centre.x + r1 * std::cos(a), centre.y + r1 * std::sin(a)), colour, 3.0f);
+    }
+    const float z = size * 0.18f;
+    const ImU32 white = IM_COL32(255, 255, 255, 255);
+    draw->AddLine(ImVec2(centre.x - z, centre.y - z), ImVec2(centre.x + z, centre.y - z), white, 4.0f);
+    draw->AddLine(ImVec2(centre.x + z, centre.y - z), ImVec2(centre.x - z, centre.y + z), white, 4.0f);
+    draw->AddLine(ImVec2(centre.x - z, centre.y + z), ImVec2(centre.x + z, centre.y + z), white, 4.0f);
+}
+
+void LoadDialogFont() {
+    // A font with the Latin-1 letters of "Español" and "Català"; ImGui's own otherwise.
+    const char* fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    struct stat info;
+    ImGuiIO& io = ImGui::GetIO();
+    if (stat(fontPath, &info) == 0 && io.Fonts->AddFontFromFileTTF(fontPath, 13.0f)) return;
+    io.Fonts->AddFontDefault();
+}
+
+// One frame of the dialog's controls; answers the button pressed, if any.
+DialogAction DrawControls(SettingsDialogState& state) {
+    DialogAction action = DialogAction::kNone;
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(ImVec2(static_cast<float>(kDialogWidth), static_cast<float>(kDialogHeight)));
+    ImGui::Begin("settings", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings);
+    const ImVec2 base = ImGui::GetWindowPos();
+    DrawPicture(ImGui::GetWindowDrawList(), ImVec2(base.x + 7 * kUnitX, base.y + 7 * kUnitY), 50 * kUnitY);
+
+    ImGui::SetCursorPos(Units(70, 9));
+    ImGui::Checkbox("Windowed", &state.windowed);
+    ImGui::SetCursorPos(Units(70, 21));
+    ImGui::Checkbox("Antialias", &state.antialias);
+    ImGui::SetCursorPos(Units(69, 33));
+    if (ImGui::RadioButton("16 Bit", state.sixteenBit)) state.sixteenBit = true;
+    ImGui::SetCursorPos(Units(69, 45));
+    if (ImGui::RadioButton("32 Bit", !state.sixteenBit)) state.sixteenBit = false;
+
+    ImGui::SetCursorPos(Units(125, 11));
+    ImGui::SetNextItemWidth(107 * kUnitX);
+    const char* shown = (state.language >= 0 && state.language < kLanguageCount)
+                            ? kLanguageNames[state.language] : "";
+    if (ImGui::BeginCombo("##language", shown)) {
+        for (int i = 0; i < kLanguageCount; ++i) {
+            if (ImGui::Selectable(kLanguageNames[i], state.language == i)) state.language = i;
+        }
+        ImGui::EndCombo();
+    }
+
+    ImGui::SetCursorPos(Units(125, 39));
+    if (ImGui::Button("Start Demo", Units(50, 14))) action = DialogAction::kStartDemo;
+    ImGui::SetCursorPos(Units(181, 39));
+    if (ImGui::Button("Exit", Units(50, 14))) action = DialogAction::kExit;
+    // Enter is the default button, Escape the dialog's cancel.
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) action = DialogAction::kStartDemo;
+    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) action = DialogAction::kExit;
+    ImGui::End();
+    return action;
+}
+
+}  // namespace
+
+bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
+    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "settings dialog: no display (%s)\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    // Centred on the screen, kept on top while it is up.
+    SDL_Window* window = SDL_CreateWindow("ZEP Vurazodada Demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          kDialogWidth, kDialogHeight,
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_ALWAYS_ON_TOP);
+    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+    if (!window || !context) {
+        std::fprintf(stderr, "settings dialog: cannot open its window (%s)\n", SDL_GetError());
+        if (window) SDL_DestroyWindow(window);
+        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    SDL_GL_MakeCurrent(window, context);
+    SDL_GL_SetSwapInterval(1);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;
+    ImGui::StyleColorsClassic();
+    LoadDialogFont();
+    ImGui_ImplSDL2_InitForOpenGL(window, context);
+    ImGui_ImplOpenGL3_Init("#version 330");
+
+    SettingsDialogState state;
+    DialogAction action = DialogAction::kNone;
+    for (int frame = 0; action == DialogAction::kNone; ++frame) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            if (event.type == SDL_QUIT) action = DialogAction::kExit;
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                event.window.windowID == SDL_GetWindowID(window)) {
+                action = DialogAction::kExit;
+            }
+        }
+        if (action != DialogAction::kNone) break;
+        if (driver) action = driver(state, frame);
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        const DialogAction pressed = DrawControls(state);
+        if (action == DialogAction::kNone) action = pressed;
+        ImGui::Render();
+        // The ImGui window covers the whole client area, so no clear is needed.
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(window);
+        if (!driver) SDL_Delay(5);
+    }
+
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+    SDL_GL_DeleteContext(context);
+    SDL_DestroyWindow(window);
+    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+
+    if (action != DialogAction::kStartDemo) return false;
+    ApplyDialogState(state, settings);
+    return true;
+}
+
+}  // namespace zep
