@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <type_traits>
 #include <vector>
 

@@ -1,0 +1,40 @@
+// The on-screen texts of the chosen language, looked up by id.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resources/handle_table.h"
+
+namespace zep {
+
+enum TextItemKind : int32_t { kTextString = 0, kTextBreak = 1, kTextColor = 2 };
+
+struct TextItem {
+    int32_t itemKind = kTextString;
+    std::string text;    // kTextString
+    uint32_t color = 0;  // kTextColor: 0x00RRGGBB
+};
+
+struct TextRecord {
+    std::string id;
+    std::vector<TextItem> content;
+};
+
+// The suffix that replaces the extension of the path given to LoadTextTable
+// ("_ENG.txt", "_ESP.txt" or "_CAT.txt"); "_ESP.txt" until set.
+void SetTextSuffix(const char* suffix);
+const char* TextSuffix();
+
+// Loads path-without-extension + suffix. 0 or -1 (a TEXT without ID shows an error).
+int LoadTextTable(const char* path);
+// Loads exactly `path`. 0 or -1.
+int LoadTextTableFile(const char* path);
+// First record with exactly this id, or null.
+const TextRecord* FindText(const char* id);
+// Destroys every record. 0.
+int FreeTextTable();
+// The records in file order.
+const HandleTable<TextRecord*>& TextTable();
+
+}  // namespace zep

@@ -1,0 +1,73 @@
+// Zip archive provider and its read-only entry files, over minizip.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "resources/vfs.h"
+
+namespace zep {
+
+// One archive entry: its own archive handle, so any number may be open at once.
+class ZipFile final : public VfsFile {
+public:
+    // `archive` is an open minizip handle already moved to the entry; the file owns it.
+    explicit ZipFile(void* archive) : archive_(archive) {}
+    ~ZipFile() override;
+    int Open(const char* path, const char* mode) override;
+    int Close() override;
+    size_t Read(void* buffer, size_t itemSize, size_t count) override;
+    long Write(const void* buffer, size_t itemSize, size_t count) override;
+    long Tell() override;
+    // Restarts decompression from the entry's start and reads up to the target.
+    int Seek(long offset, int origin) override;
+    int Printf(const char* text) override;
+    int Flush() override;
+    // Lines end with a carriage return (the following byte is dropped).
+    char* Gets(char* buffer, int size) override;
+
+    uint32_t Size() const { return size_; }
+
+private:
+    void* archive_ = nullptr;
+    int64_t position_ = 0;
+    uint32_t size_ = 0;
+    bool entryOpen_ = false;
+};
+
+struct ZipEntry {
+    std::string name;         // as stored, lower-cased
+    uint32_t entryNumber;     // place in the central directory, from 0
+    uint32_t directoryOffset; // byte offset of its record in the central directory
+};
+
+class ZipProvider final : public FileProvider {
+public:
+    ~ZipProvider() override;
+    int OpenArchive(const char* path) override;
+    int CloseArchive() override;
+    VfsFile* OpenEntry(const char* path, const char* mode) override;
+    bool FindFirst(const char* directory, const char* pattern) override;
+    int FindNext(char* buffer) override;
+    int FindClose() override;
+
+    // The entry index in name order (byte-wise, duplicates in archive order).
+    const std::vector<ZipEntry>& Entries() const { return index_; }
+    const char* ArchivePath() const { return archivePath_; }
+    const char* ArchiveDir() const { return archiveDir_; }
+
+private:
+    // First element named exactly `name`, or -1.
+    int32_t Find(const char* name) const;
+
+    char archivePath_[kVfsPathSize] = {};
+    char archiveDir_[kVfsPathSize] = {};
+    void* archiveHandle_ = nullptr;
+    int32_t cursor_ = -1;
+    char findDir_[kVfsPathSize] = {};
+    char findPattern_[kVfsPathSize] = {};
+    std::vector<ZipEntry> index_;
+    std::string openPath_;  // the path as given, for reopening on a case-sensitive disk
+};
+
+}  // namespace zep
