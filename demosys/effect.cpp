@@ -1,6 +1,7 @@
 // Effect base behaviour, the registries and the per-frame walks.
 #include "demosys/effect.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,7 +53,11 @@ int Effect::Command(float, const char* text) {
     char* first = strtok_r(copy.data(), separators, &save);
     if (first && std::strcmp(first, "LAYER") == 0) {
         // A LAYER without a number leaves the layer as it was.
-        if (char* value = strtok_r(nullptr, separators, &save)) layer = std::atoi(value);
+        if (char* value = strtok_r(nullptr, separators, &save)) {
+            // atoi's value, saturated instead of overflowing.
+            const long long number = std::strtoll(value, nullptr, 10);
+            layer = number > INT32_MAX ? INT32_MAX : number < INT32_MIN ? INT32_MIN : static_cast<int32_t>(number);
+        }
     }
     return 0;
 }

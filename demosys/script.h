@@ -97,6 +97,8 @@ public:
     CommandNode* Head() const { return head_; }
     // Appends a fresh command and returns it; nullptr when it cannot be allocated.
     ScriptCommand* Append();
+    // Appends a node made elsewhere; the list takes it over.
+    void AppendNode(CommandNode* node);
     size_t Size() const;
     // Destroys every command and node; the list is empty afterwards.
     void Free();

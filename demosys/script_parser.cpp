@@ -1,0 +1,174 @@
+// The script parser: keyword, then a fixed set of arguments per command.
+#include <cctype>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "demosys/effect.h"
+#include "demosys/script.h"
+#include "demosys/token_reader.h"
+#include "platform/report/message_box.h"
+
+namespace zep {
+
+namespace {
+
+// atoi without its undefined overflow: out-of-range values saturate.
+int32_t ToInt(const char* text) {
+    const long long value = std::strtoll(text, nullptr, 10);
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// atof narrowed to float; values beyond float's range become infinities.
+float ToFloat(const char* text) {
+    const double value = std::strtod(text, nullptr);
+    if (value > FLT_MAX) return INFINITY;
+    if (value < -FLT_MAX) return -INFINITY;
+    return static_cast<float>(value);
+}
+
+// One "%u" conversion: leading white space, optional sign, decimal digits. Returns false
+// when no digits follow (the field is then left alone and scanning stops).
+bool ScanUnsigned(const char*& cursor, uint32_t& out) {
+    const char* p = cursor;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+    if (!std::isdigit(static_cast<unsigned char>(*digits))) return false;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(p, &end, 10);
+    out = static_cast<uint32_t>(value);
+    cursor = end;
+    return true;
+}
+
+void ScanVideo(ScriptCommand& command, const char* text) {
+    const char* cursor = text;
+    uint32_t value = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (!ScanUnsigned(cursor, value)) return;
+        command.SetVideo(i, value);
+    }
+    if (ScanUnsigned(cursor, value)) command.SetVideoFlag(value != 0);
+}
+
+bool IsEffectCommand(uint32_t kind) {
+    return kind == kCmdFxStart || kind == kCmdFxStop || kind == kCmdFxLoad || kind == kCmdFxShut ||
+           kind == kCmdFxCommand;
+}
+
+class Parser {
+public:
+    Parser(char* text, CommandList& list) : list_(list) { reader_.Reset(text); }
+
+    int Run() {
+        while (char* keyword = reader_.Next(false)) {
+            const uint32_t kind = FindCommandKind(keyword);
+            if (kind == kCmdNone) return Fail("Unexpected script command", keyword);
+            keyword_ = keyword;
+            if (ParseCommand(kind) != 0) return -1;
+        }
+        return 0;
+    }
+
+private:
+    int Fail(const char* caption, const char* text) {
+        ReportMessage(caption, text);
+        return -1;
+    }
+
+    // The text ended where the current command still wanted an argument.
+    int FailAtEnd() {
+        const std::string text = "Unexpected end of script after " + keyword_;
+        return Fail("Script Parse Error", text.c_str());
+    }
+
+    // Reads an argument token, reporting the end of the text.
+    char* Argument(bool restOfLine) { return reader_.Next(restOfLine); }
+
+    int ParseCommand(uint32_t kind) {
+        const char* effectName = nullptr;
+        if (IsEffectCommand(kind)) {
+            effectName = Argument(false);
+            if (!effectName) return FailAtEnd();
+            if (!FindEffect(effectName)) return Fail("Referenced effect doesn't exist", effectName);
+        }
+        // The command joins the list only once all its arguments are read.
+        std::unique_ptr<CommandNode> node(new (std::nothrow) CommandNode);
+        if (!node) return Fail("Script Parse Error", "Failed to allocate command");
+        ScriptCommand* command = &node->command;
+        command->SetKind(kind);
+        if (effectName) command->SetEffectName(effectName);
+
+        switch (kind) {
+            case kCmdFxCommand: {
+                const char* text = Argument(true);
+                if (!text) return FailAtEnd();
+                command->SetArgument(text);
+                break;
+            }
+            case kCmdSync:
+            case kCmdSkipTo: {
+                const char* order = Argument(false);
+                if (!order) return FailAtEnd();
+                command->SetOrder(ToInt(order));
+                const char* row = Argument(false);
+                if (!row) return FailAtEnd();
+                command->SetRow(ToInt(row));
+                break;
+            }
+            case kCmdVideoStart: {
+                const char* text = Argument(true);
+                if (!text) return FailAtEnd();
+                ScanVideo(*command, text);
+                break;
+            }
+            case kCmdLoadMusic:
+            case kCmdLoadMp3: {
+                const char* tune = Argument(false);
+                if (!tune) return FailAtEnd();
+                command->SetArgument(tune);
+                break;
+            }
+            case kCmdPlayMusic: {
+                const char* word = Argument(false);
+                if (!word) return FailAtEnd();
+                command->SetLoop(std::string_view(word) == "LOOP");
+                break;
+            }
+            case kCmdSkipToTime:
+            case kCmdSyncTime:
+            case kCmdWait: {
+                const char* seconds = Argument(false);
+                if (!seconds) return FailAtEnd();
+                command->SetSeconds(ToFloat(seconds));
+                break;
+            }
+            default:
+                break;
+        }
+        list_.AppendNode(node.release());
+        return 0;
+    }
+
+    TokenReader reader_;
+    CommandList& list_;
+    std::string keyword_;
+};
+
+}  // namespace
+
+int ParseScript(char* text, CommandList& list) {
+    if (!text) return 0;
+    return Parser(text, list).Run();
+}
+
+int ParseScript(char* text) { return ParseScript(text, Commands()); }
+
+}  // namespace zep

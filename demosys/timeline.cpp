@@ -1,0 +1,337 @@
+// The timeline executor, demo time, pausing and the module position.
+#include "demosys/timeline.h"
+
+#include "demosys/effect.h"
+#include "platform/clock/clock.h"
+#include "platform/report/message_box.h"
+#include "platform/report/trace.h"
+
+namespace zep {
+
+namespace {
+
+TimelineState state;
+DemoTimer timer;
+TimelinePositionReceiver receiver;
+bool hooksInstalled = false;
+
+enum class Outcome { kContinue, kStay, kFail, kEndFrame };
+
+double TraceSeconds() { return static_cast<double>(ClockSeconds() - state.timeOrigin); }
+
+void ResetState() {
+    state.current = nullptr;
+    state.demoTime = 0.0f;
+    state.timeOrigin = 0.0f;
+    state.pauseMoment = 0.0f;
+    state.running = true;
+    state.musicOrder = -1;
+    state.musicRow = -1;
+    state.musicSeconds = -1.0f;
+    state.musicPlaying = false;
+    state.streamPolling = false;
+    state.waiting = false;
+    state.waitStart = 0.0f;
+}
+
+void ForgetModulePosition() {
+    state.musicOrder = -1;
+    state.musicRow = -1;
+}
+
+Outcome Fail(const char* caption, const char* text) {
+    ReportMessage(caption, text ? text : "");
+    return Outcome::kFail;
+}
+
+Outcome RunEffectCommand(const ScriptCommand& command, float t) {
+    const char* name = command.EffectName();
+    Effect* effect = FindEffect(name);
+    // The parser checked the name; a list built another way may still name nothing.
+    if (!effect) return Fail("Instance not found", name);
+    switch (command.Kind()) {
+        case kCmdFxStart:
+            ActiveRemove(effect);
+            Trace("FXSTART %s\n", name);
+            ActiveAppend(effect);
+            effect->Start(t);
+            return Outcome::kContinue;
+        case kCmdFxStop:
+            ActiveRemove(effect);
+            Trace("FXSTOP %s\n", name);
+            effect->Stop();
+            return Outcome::kContinue;
+        case kCmdFxLoad:
+            Trace("FXLOAD %s\n", name);
+            if (effect->Load() != 0) return Fail("Error loading", name);
+            return Outcome::kContinue;
+        case kCmdFxShut:
+            Trace("FXSHUT %s\n", name);
+            effect->Shut();
+            return Outcome::kContinue;
+        default: {
+            const char* text = command.Argument() ? command.Argument() : "";
+            Trace("FXCOMMAND (%.2f) %s %s\n", static_cast<double>(t), name, text);
+            if (effect->Command(t, text) != 0) return Fail("Error sending command to", name);
+            return Outcome::kContinue;
+        }
+    }
+}
+
+Outcome LoadTune(const ScriptCommand& command, bool stream) {
+    const char* name = command.Argument();
+    Tune* tune = FindTune(name);
+    if (!tune) return Fail("Tune instance not found", name);
+    Trace(stream ? "LOADMP3 %s\n" : "LOADMUSIC %s\n", name);
+    const int result = stream ? Music().StreamLoad(tune->data, tune->size) : Music().MusicLoad(tune->data, tune->size);
+    if (result != 0) return Fail("Error loading tune", name);
+    if (stream)
+        state.musicSeconds = -1.0f;
+    else
+        ForgetModulePosition();
+    return Outcome::kContinue;
+}
+
+Outcome Execute(const ScriptCommand& command, float t) {
+    switch (command.Kind()) {
+        case kCmdFxStart:
+        case kCmdFxStop:
+        case kCmdFxLoad:
+        case kCmdFxShut:
+        case kCmdFxCommand:
+            return RunEffectCommand(command, t);
+        case kCmdSync: {
+            const int32_t order = state.musicOrder.load();
+            const int32_t row = state.musicRow.load();
+            if (order > command.Order() || (order == command.Order() && row >= command.Row())) {
+                Trace("FXSYNC:%03i %03i Sync End\n", command.Order(), command.Row());
+                state.waiting = false;
+                return Outcome::kContinue;
+            }
+            if (!state.waiting) {
+                Trace("FXSYNC:%03i %03i Sync Start\n", command.Order(), command.Row());
+                state.waiting = true;
+            }
+            return Outcome::kStay;
+        }
+        case kCmdVideoStart:
+        case kCmdVideoEnd:
+            return Outcome::kContinue;
+        case kCmdLoadMusic:
+            return LoadTune(command, false);
+        case kCmdPlayMusic:
+            Music().SetPositionReceiver(&receiver);
+            ForgetModulePosition();
+            Music().MusicPlay(command.Loop());
+            Trace("PLAYMUSIC\n");
+            state.musicPlaying = true;
+            return Outcome::kContinue;
+        case kCmdSkipTo:
+            if (state.musicPlaying) Music().MusicPlayFrom(command.Order(), command.Row(), false);
+            return Outcome::kContinue;
+        case kCmdStopMusic:
+            Music().MusicStop();
+            ForgetModulePosition();
+            Trace("STOPMUSIC\n");
+            state.musicPlaying = false;
+            return Outcome::kContinue;
+        case kCmdFreeMusic:
+            Music().MusicFreeModule();
+            ForgetModulePosition();
+            Trace("FREEMUSIC\n");
+            return Outcome::kContinue;
+        case kCmdClearOn:
+            Trace("CLEAR ON\n");
+            return Outcome::kContinue;
+        case kCmdClearOff:
+            Trace("CLEAR OFF\n");
+            return Outcome::kContinue;
+        case kCmdMemBackBuffer:
+            Trace("MEMBACKBUFFER\n");
+            return Outcome::kContinue;
+        case kCmdVideoBackBuffer:
+            Trace("VIDEOBACKBUFFER\n");
+            return Outcome::kContinue;
+        case kCmdLoadMp3:
+            return LoadTune(command, true);
+        case kCmdPlayMp3:
+            Music().StreamPlay();
+            Trace("PLAYMP3\n");
+            state.musicPlaying = true;
+            state.musicSeconds = -1.0f;
+            state.streamPolling = true;
+            return Outcome::kContinue;
+        case kCmdStopMp3:
+            Music().StreamStop();
+            state.musicSeconds = -1.0f;
+            Trace("STOPMP3\n");
+            state.musicPlaying = false;
+            return Outcome::kContinue;
+        case kCmdFreeMp3:
+            Music().StreamFree();
+            ForgetModulePosition();
+            Trace("FREEMP3\n");
+            return Outcome::kContinue;
+        case kCmdSkipToTime:
+            Trace("SKIPTOTIME %.2f\n", static_cast<double>(command.Seconds()));
+            if (state.musicPlaying) Music().StreamSetPosition(command.Seconds());
+            return Outcome::kContinue;
+        case kCmdSyncTime:
+            // NaN on either side compares false and so keeps waiting.
+            if (state.musicSeconds >= command.Seconds()) {
+                Trace("FXSYNC: %.2f Sync End\n", static_cast<double>(command.Seconds()));
+                state.waiting = false;
+                return Outcome::kContinue;
+            }
+            if (!state.waiting) {
+                Trace("FXSYNC: %.2f Sync Start\n", static_cast<double>(command.Seconds()));
+                state.waiting = true;
+            }
+            return Outcome::kStay;
+        case kCmdDump:
+            Trace("DUMP\n");
+            return Outcome::kEndFrame;
+        case kCmdWait: {
+            const float now = ClockSeconds();
+            if (state.waiting && now >= state.waitStart + command.Seconds()) {
+                Trace("WAIT %f End\n", static_cast<double>(command.Seconds()));
+                state.waiting = false;
+                return Outcome::kContinue;
+            }
+            if (!state.waiting) {
+                Trace("WAIT: %.2f Start\n", static_cast<double>(command.Seconds()));
+                state.waiting = true;
+                state.waitStart = now;
+            }
+            return Outcome::kStay;
+        }
+        default:
+            // Kinds outside the table do nothing.
+            return Outcome::kContinue;
+    }
+}
+
+}  // namespace
+
+float ClockSeconds() { return static_cast<float>(ClockMilliseconds()) * 0.001f; }
+
+int StartDemoSystem(char* scriptText) {
+    FreeCommandList();
+    ActiveClear();
+    ResetState();
+    SetTraceClock(TraceSeconds);
+
+    if (Music().MusicInit() != 0) {
+        ReportMessage("Error", "Couldn't start music sys. Quitting");
+        return -1;
+    }
+
+    Keyboard().ClearKeys();
+    hooksInstalled = true;
+
+    Trace("Enumerating effects...\n");
+    for (Effect* e = EffectListHead(); e; e = e->next) Trace("%s\n", e->name);
+    Trace("Enumerating ended...\n");
+
+    const int parsed = ParseScript(scriptText);
+    state.current = Commands().Head();
+    if (parsed != 0) {
+        ReportMessage("Error", "Error parsing script. Quitting");
+        return -1;
+    }
+
+    state.timeOrigin = ClockSeconds();
+    return 0;
+}
+
+int StopDemoSystem() {
+    FreeCommandList();
+    state.current = nullptr;
+    ActiveClear();
+    ShutAll();
+    hooksInstalled = false;
+    Music().MusicFree();
+    return 0;
+}
+
+int ExecuteTimeline() {
+    if (Keyboard().WasPressed(kKeyEscape)) {
+        ShutAll();
+        return 0;
+    }
+    const float t = state.demoTime;
+    if (!state.current) return 1;
+    for (;;) {
+        switch (Execute(state.current->command, t)) {
+            case Outcome::kStay:
+                return 1;
+            case Outcome::kFail:
+                return -1;
+            case Outcome::kEndFrame:
+                state.current = state.current->next;
+                return 1;
+            case Outcome::kContinue:
+                break;
+        }
+        state.current = state.current->next;
+        if (!state.current) return 0;
+    }
+}
+
+void UpdateDemoTime() { state.demoTime = ClockSeconds() - state.timeOrigin; }
+
+float GetDemoTime() { return state.demoTime; }
+
+int RenderFrameEffects() {
+    if (!state.running) return 1;
+    const float t = state.demoTime;
+    if (state.streamPolling) state.musicSeconds = Music().StreamPosition();
+    if (Keyboard().WasPressed(kKeySpace)) {
+        Trace("SYNC %i %i \n", state.musicOrder.load(), state.musicRow.load());
+        Trace("SYNCTIME %f \n", static_cast<double>(state.musicSeconds));
+    }
+    WalkPreRender(t);
+    DrawLayers(t);
+    WalkPostRender(t);
+    return 1;
+}
+
+void DemoTimer::SetActive(bool active) {
+    // A repeated notice changes nothing: a second pause would move the pause moment, and
+    // a resume without a pause would shift demo time by the whole clock reading.
+    if (active == state.running) return;
+    state.running = active;
+    if (active) {
+        state.timeOrigin = state.timeOrigin + (ClockSeconds() - state.pauseMoment);
+        if (state.musicPlaying) Music().StreamPlay();
+        Trace("PLAY\n");
+    } else {
+        state.pauseMoment = ClockSeconds();
+        if (state.musicPlaying) Music().MusicPause();
+        Trace("PAUSE\n");
+    }
+}
+
+DemoTimer& Timer() { return timer; }
+
+void TimelinePositionReceiver::OnPosition(int order, int row) {
+    state.musicOrder.store(order);
+    state.musicRow.store(row);
+}
+
+TimelinePositionReceiver& TimelineReceiver() { return receiver; }
+
+KeyboardState* DemoKeyHook() { return hooksInstalled ? &Keyboard() : nullptr; }
+DemoTimer* DemoActivationHook() { return hooksInstalled ? &timer : nullptr; }
+
+const TimelineState& Timeline() { return state; }
+
+void ResetTimeline() {
+    FreeCommandList();
+    ActiveClear();
+    ResetState();
+    hooksInstalled = false;
+    Keyboard().ClearKeys();
+}
+
+}  // namespace zep
