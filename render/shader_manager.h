@@ -2,19 +2,14 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/gfx/device.h"
 #include "render/shader.h"
 #include "scene/math.h"
 
 namespace zep {
 
-// One vertex of queued geometry: position, normal, ARGB diffuse colour, u, v.
-struct MeshVertex {
-    float x, y, z;
-    float nx, ny, nz;
-    uint32_t diffuse;
-    float u, v;
-};
-static_assert(sizeof(MeshVertex) == 36, "MeshVertex is 36 bytes");
+// One vertex of queued geometry: position, normal, ARGB diffuse colour, u, v (36 bytes).
+using MeshVertex = gfx::MeshVertex;
 
 // Vertex format of MeshVertex (position, normal, diffuse, one texture coordinate pair).
 constexpr uint32_t kMeshVertexFormat = 0x152;
