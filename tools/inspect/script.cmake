@@ -1,0 +1,2 @@
+# script: the parser against every registered effect, so the effect objects are linked.
+target_link_libraries(zep01-inspect PRIVATE zep_demosys zep_effects zep_scene)
