@@ -1,0 +1,329 @@
+// Reading .3PX scene files (version 6) and the rule that turns a scene name into a path.
+//
+// The whole file is in memory, so every count is checked against the bytes that are left
+// before anything is allocated: a malformed file can never make the reader allocate more
+// than a small multiple of its own size.
+#include "scene/scene_reader.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/report/show_error.h"
+#include "resources/vfs.h"
+#include "scene/scene.h"
+
+namespace zep {
+
+const char* const kOldSceneVersionMessage =
+    "El .3px es de una version antigua. Borra todos los .3px y reexportalos por favor\n";
+
+namespace {
+
+constexpr float kInv65535 = 1.5259022e-05f;
+constexpr float kNormalX = 0.007843138f;  // 2 / 255
+constexpr float kNormalY = 0.015748031f;  // 2 / 127
+
+// Smallest possible sizes of the variable records, for bounding counts.
+constexpr size_t kMinPartBytes = 8 + 24 + 6 + 2 + 4 + 16 + 4 + 4 + 1;
+constexpr size_t kMinObjectBytes = 4 + 1 + 4 + kMinPartBytes + 28 + 28 + 4;
+constexpr size_t kLightBytes = 104;
+constexpr size_t kCameraBytes = 296;
+constexpr size_t kKeyBytes = 28;
+constexpr size_t kBindingBytes = 8;
+constexpr size_t kMinKeyTrackBytes = 8 + 2 * kKeyBytes + kBindingBytes;
+constexpr size_t kMinFloatTrackBytes = 8 + 4 + kBindingBytes;
+
+class Cursor {
+public:
+    Cursor(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+
+    size_t Left() const { return left_; }
+    // Every read asks for the exact size; a short read (or one of 0 bytes) fails.
+    bool Bytes(void* out, size_t n) {
+        if (n == 0 || n > left_) return false;
+        std::memcpy(out, p_, n);
+        p_ += n;
+        left_ -= n;
+        return true;
+    }
+    const uint8_t* Take(size_t n) {
+        if (n == 0 || n > left_) return nullptr;
+        const uint8_t* at = p_;
+        p_ += n;
+        left_ -= n;
+        return at;
+    }
+    bool U32(uint32_t& v) {
+        uint8_t b[4];
+        if (!Bytes(b, 4)) return false;
+        v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        return true;
+    }
+    bool S32(int32_t& v) {
+        uint32_t u;
+        if (!U32(u)) return false;
+        std::memcpy(&v, &u, 4);
+        return true;
+    }
+    bool F32(float& v) {
+        uint32_t u;
+        if (!U32(u)) return false;
+        std::memcpy(&v, &u, 4);
+        return true;
+    }
+    bool V3(Vec3& v) { return F32(v.x) && F32(v.y) && F32(v.z); }
+    bool Q(Quat& q) { return F32(q.w) && F32(q.x) && F32(q.y) && F32(q.z); }
+    // A count whose records (at least minBytes each) must still fit in the file.
+    bool Count(uint32_t& n, size_t minBytes) {
+        if (!U32(n)) return false;
+        return minBytes == 0 || n <= left_ / minBytes;
+    }
+
+private:
+    const uint8_t* p_;
+    size_t left_;
+};
+
+uint16_t Le16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
+uint32_t Le32(const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+float LeF32(const uint8_t* b) {
+    const uint32_t u = Le32(b);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+void UpperCase(std::string& s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+}
+
+bool ReadPart(Cursor& in, MeshPart& part) {
+    uint32_t v = 0, ni = 0;
+    if (!in.U32(v) || !in.U32(ni)) return false;
+    // Per vertex the file holds 6 + 2 + 4 + 4 bytes; per index at least one.
+    if (v == 0 || ni == 0 || v > in.Left() / 16 || ni > in.Left()) return false;
+    Vec3 pmin, pmax;
+    if (!in.V3(pmin) || !in.V3(pmax)) return false;
+    const uint8_t* pos = in.Take(size_t(v) * 6);
+    const uint8_t* nrm = in.Take(size_t(v) * 2);
+    const uint8_t* col = in.Take(size_t(v) * 4);
+    if (!pos || !nrm || !col) return false;
+    float uMin, vMin, uMax, vMax;
+    if (!in.F32(uMin) || !in.F32(vMin) || !in.F32(uMax) || !in.F32(vMax)) return false;
+    const uint8_t* tex = in.Take(size_t(v) * 4);
+    if (!tex) return false;
+    uint32_t m = 0;
+    if (!in.U32(m) || m > kMaxMaterialNameLength) return false;
+    part.shaderName.clear();
+    if (m > 0) {
+        const uint8_t* name = in.Take(m);
+        if (!name) return false;
+        part.shaderName.assign(reinterpret_cast<const char*>(name), m);
+    }
+    const size_t width = v <= 255 ? 1 : 2;
+    const uint8_t* idx = in.Take(size_t(ni) * width);
+    if (!idx) return false;
+
+    part.vertices.resize(v);
+    for (uint32_t i = 0; i < v; ++i) {
+        MeshVertex& mv = part.vertices[i];
+        const uint8_t* q = pos + 6 * i;
+        mv.x = (pmax.x - pmin.x) * float(Le16(q)) * kInv65535 + pmin.x;
+        mv.y = (pmax.y - pmin.y) * float(Le16(q + 2)) * kInv65535 + pmin.y;
+        mv.z = (pmax.z - pmin.z) * float(Le16(q + 4)) * kInv65535 + pmin.z;
+        const uint8_t b0 = nrm[2 * i], b1 = nrm[2 * i + 1];
+        Vec3 n;
+        n.x = float(b0) * kNormalX - 1.0f;
+        n.y = float(b1 & 0x7F) * kNormalY - 1.0f;
+        float r = 1.0f - n.x * n.x - n.y * n.y;
+        if (r < 0.0f) r = 0.0f;  // pairs outside the unit disc: lie on the equator
+        n.z = (b1 & 0x80 ? -1.0f : 1.0f) * std::sqrt(r);
+        Normalize(n);
+        mv.nx = n.x;
+        mv.ny = n.y;
+        mv.nz = n.z;
+        mv.diffuse = Le32(col + 4 * i);
+        mv.u = (uMax - uMin) * float(Le16(tex + 4 * i)) * kInv65535 + uMin;
+        mv.v = (vMax - vMin) * float(Le16(tex + 4 * i + 2)) * kInv65535 + vMin;
+    }
+    part.indices.resize(ni);
+    for (uint32_t i = 0; i < ni; ++i) {
+        const uint16_t k = width == 1 ? idx[i] : Le16(idx + 2 * i);
+        if (k >= v) return false;  // would index outside the part
+        part.indices[i] = k;
+    }
+    return true;
+}
+
+bool ReadObject(Cursor& in, SceneObject& obj) {
+    uint32_t nameLength = 0;
+    if (!in.U32(nameLength)) return false;
+    const uint8_t* name = in.Take(nameLength);
+    if (!name) return false;
+    std::string upper(reinterpret_cast<const char*>(name), nameLength);
+    UpperCase(upper);
+    uint32_t partCount = 0;
+    if (!in.Count(partCount, kMinPartBytes) || partCount == 0) return false;
+    std::vector<MeshPart> parts(partCount);
+    for (MeshPart& p : parts)
+        if (!ReadPart(in, p)) return false;
+    obj.mesh = BuildMesh(upper, parts);
+    if (!obj.mesh) return false;
+    if (!in.V3(obj.restPosition) || !in.Q(obj.restRotation)) return false;
+    if (!in.V3(obj.secondPosition) || !in.Q(obj.secondRotation)) return false;
+    if (!in.S32(obj.parentIndex)) return false;
+    obj.visible = upper[0] != '*';
+    return true;
+}
+
+bool ReadLight(Cursor& in, LightRecord& l) {
+    const uint8_t* b = in.Take(kLightBytes);
+    if (!b) return false;
+    float f[25];
+    for (int i = 0; i < 25; ++i) f[i] = LeF32(b + 4 + 4 * i);
+    l.type = Le32(b);
+    for (int i = 0; i < 4; ++i) {
+        l.diffuse[i] = f[i];
+        l.specular[i] = f[4 + i];
+        l.ambient[i] = f[8 + i];
+    }
+    l.position = {f[12], f[13], f[14]};
+    l.direction = {f[15], f[16], f[17]};
+    l.range = f[18];
+    l.falloff = f[19];
+    l.attenuation0 = f[20];
+    l.attenuation1 = f[21];
+    l.attenuation2 = f[22];
+    l.theta = f[23];
+    l.phi = f[24];
+    return true;
+}
+
+bool ReadCamera(Cursor& in, SceneCamera& c) {
+    if (!in.V3(c.restPosition) || !in.Q(c.restRotation)) return false;
+    if (!in.F32(c.fieldOfView) || !in.F32(c.nearPlane) || !in.F32(c.farPlane)) return false;
+    const uint8_t* name = in.Take(kCameraNameSize);
+    if (!name || !std::memchr(name, 0, kCameraNameSize)) return false;  // must end inside the field
+    std::memcpy(c.name, name, kCameraNameSize);
+    return true;
+}
+
+bool ReadAll(Scene& scene, Cursor& in) {
+    uint32_t version = 0;
+    if (!in.U32(version)) return false;
+    if (version != kSceneFileVersion) {
+        ShowError("%s", kOldSceneVersionMessage);
+        return false;
+    }
+    uint32_t objectCount = 0;
+    if (!in.Count(objectCount, kMinObjectBytes)) return false;
+    scene.objects.resize(objectCount);
+    for (SceneObject& o : scene.objects)
+        if (!ReadObject(in, o)) return false;
+    for (SceneObject& o : scene.objects) {
+        if (o.parentIndex == -1) continue;
+        if (o.parentIndex < -1 || o.parentIndex >= int32_t(objectCount)) return false;
+        SceneObject* parent = &scene.objects[size_t(o.parentIndex)];
+        if (parent == &o) return false;
+        o.parent = parent;
+        parent->children.push_back(&o);
+    }
+
+    uint32_t lightCount = 0;
+    if (!in.Count(lightCount, kLightBytes)) return false;
+    scene.lights.resize(lightCount);
+    for (SceneLight& l : scene.lights)
+        if (!ReadLight(in, l.light)) return false;
+
+    uint32_t cameraCount = 0;
+    if (!in.Count(cameraCount, kCameraBytes)) return false;
+    scene.cameras.resize(cameraCount);
+    for (SceneCamera& c : scene.cameras)
+        if (!ReadCamera(in, c)) return false;
+
+    uint32_t trackCount = 0;
+    if (!in.Count(trackCount, kMinKeyTrackBytes)) return false;
+    scene.tracks.resize(trackCount);
+    for (KeyTrack& t : scene.tracks) {
+        if (!in.Count(t.keyCount, kKeyBytes) || t.keyCount < 2) return false;
+        if (!in.F32(t.keysPerSecond)) return false;
+        t.keys.resize(t.keyCount);
+        for (TrackKey& k : t.keys)
+            if (!in.V3(k.position) || !in.Q(k.rotation)) return false;
+    }
+    for (KeyTrack& t : scene.tracks) {
+        uint32_t kind = 0;
+        int32_t index = 0;
+        if (!in.U32(kind) || !in.S32(index)) return false;
+        if (kind > 2 || index == -1) continue;  // kept, never sampled
+        const size_t tableSize = kind == 0 ? scene.objects.size() : kind == 1 ? scene.lights.size() : scene.cameras.size();
+        if (index < 0 || size_t(index) >= tableSize) return false;
+        TrackTarget* target = kind == 0   ? static_cast<TrackTarget*>(&scene.objects[size_t(index)])
+                              : kind == 1 ? static_cast<TrackTarget*>(&scene.lights[size_t(index)])
+                                          : static_cast<TrackTarget*>(&scene.cameras[size_t(index)]);
+        target->SetTrack(&t);
+    }
+
+    uint32_t floatCount = 0;
+    if (!in.Count(floatCount, kMinFloatTrackBytes)) return false;
+    scene.floatTracks.resize(floatCount);
+    for (FloatTrack& t : scene.floatTracks) {
+        if (!in.Count(t.keyCount, 4) || t.keyCount == 0) return false;
+        if (!in.U32(t.keysPerSecond)) return false;
+        t.values.resize(t.keyCount);
+        for (float& v : t.values)
+            if (!in.F32(v)) return false;
+    }
+    for (FloatTrack& t : scene.floatTracks) {
+        uint32_t kind = 0;
+        int32_t index = 0;
+        if (!in.U32(kind) || !in.S32(index)) return false;
+        if (kind != 2 || index == -1) continue;
+        if (index < 0 || size_t(index) >= scene.cameras.size()) return false;
+        scene.cameras[size_t(index)].fovTrack = &t;
+    }
+    return true;
+}
+
+}  // namespace
+
+int ReadScene(Scene& scene, const uint8_t* data, size_t size) {
+    scene.Clear();
+    Cursor in(data, data ? size : 0);
+    if (ReadAll(scene, in)) return 0;
+    scene.Clear();  // never leave a half-read scene to be drawn
+    return -1;
+}
+
+int Scene::ReadBytes(const uint8_t* data, size_t size) { return ReadScene(*this, data, size); }
+
+int Scene::Read(VfsFile* file) {
+    Clear();
+    if (!file) return -1;
+    // Read to the end in chunks rather than asking for the size: works on any stream,
+    // and what is held never exceeds what the file really has.
+    std::vector<uint8_t> bytes;
+    constexpr size_t kChunk = 1 << 16;
+    for (;;) {
+        const size_t at = bytes.size();
+        bytes.resize(at + kChunk);
+        const size_t got = file->Read(bytes.data() + at, 1, kChunk);
+        bytes.resize(at + got);
+        if (got < kChunk) break;
+    }
+    return ReadScene(*this, bytes.data(), bytes.size());
+}
+
+std::string SceneFilePath(const char* name) {
+    const std::string full = std::string("data/scenes/") + (name ? name : "");
+    const size_t sep = full.find_last_of("/\\");
+    const size_t begin = sep == std::string::npos ? 0 : sep + 1;
+    size_t end = full.find_last_of('.');
+    if (end == std::string::npos || end < begin) end = full.size();
+    return "data/scenesbin/" + full.substr(begin, end - begin) + ".3PX";
+}
+
+}  // namespace zep

@@ -1,0 +1,4 @@
+// Frame time for scene tests.
+#pragma once
+
+void SetTestNow(float seconds);
