@@ -33,8 +33,6 @@ PlaceholderGroup text("TEXT_", 7);
 PlaceholderGroup font("FONT", 4);
 PlaceholderGroup image("IMAGE_", 32);
 PlaceholderGroup scroll("SCROLL_", 4);
-PlaceholderGroup filter("FILTER", 0);
-PlaceholderGroup filtroefecto("FILTROEFECTO", 0);
 PlaceholderGroup isosurface("ISOSURFACE", 0);
 PlaceholderGroup tunel("TUNEL", 0);
 PlaceholderGroup enredadera("ENREDADERA", 0);

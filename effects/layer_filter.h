@@ -1,0 +1,33 @@
+// The layer filter "FILTROEFECTO": feedback blur after a layer, and fade-to-effect.
+#pragma once
+#include <cstdint>
+
+#include "demosys/effect.h"
+
+namespace zep {
+
+class LayerFilter : public Effect {
+public:
+    LayerFilter();
+
+    int Load() override;
+    int Shut() override;
+    int Start(float t) override;
+    int Stop() override;
+    int Render(float t) override;
+    void PreLayer(int layer, float t) override;
+    void PostLayer(int layer, float t) override;
+    int Command(float t, const char* text) override;
+
+    int32_t renderTexture = -1;  // blur accumulation, or the target effect's picture
+    float amount = 0.0f;         // blur weight of the current frame
+    int32_t blurLayer = 0;
+    uint8_t blurOn = 0;
+    Effect* target = nullptr;    // drawn by fade-to-effect
+    uint8_t fadeToEffect = 0;
+};
+
+// The blur accumulation texture has not been cleared yet (process-wide, initially set).
+extern uint8_t blurFresh;
+
+}  // namespace zep
