@@ -31,13 +31,7 @@ struct PlaceholderGroup {
 PlaceholderGroup escena("ESCENA_", 16);
 PlaceholderGroup text("TEXT_", 7);
 PlaceholderGroup font("FONT", 4);
-PlaceholderGroup image("IMAGE_", 32);
-PlaceholderGroup scroll("SCROLL_", 4);
-PlaceholderGroup isosurface("ISOSURFACE", 0);
 PlaceholderGroup tunel("TUNEL", 0);
 PlaceholderGroup enredadera("ENREDADERA", 0);
-PlaceholderGroup greetings("GREETINGS", 0);
-PlaceholderGroup pirulas("PIRULAS", 0);
-PlaceholderGroup pelos("PELOS", 0);
 
 }  // namespace

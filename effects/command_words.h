@@ -1,0 +1,27 @@
+// Splits an effect command into its words at blanks and tabs.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zep {
+
+class CommandWords {
+public:
+    explicit CommandWords(const char* text);
+    size_t Count() const { return words_.size(); }
+    // Word i, or the empty string past the last word (so a missing number reads as 0).
+    const char* operator[](size_t i) const { return i < words_.size() ? words_[i].c_str() : ""; }
+    bool Has(size_t i) const { return i < words_.size(); }
+    bool Is(size_t i, const char* keyword) const;
+    // The command after its first word and the one separator that follows it.
+    static const char* Remainder(const char* text);
+
+private:
+    std::vector<std::string> words_;
+};
+
+// directory + the stem of name (after the last '/' or '\\', before the last '.').
+std::string StemPath(const char* directory, const char* name);
+
+}  // namespace zep

@@ -1,0 +1,51 @@
+// Drawing helpers shared by the procedural effects: fixed cameras and item submission.
+#include "effects/effect_draw.h"
+
+#include "platform/gfx/device.h"
+#include "render/display.h"
+#include "render/state_cache.h"
+
+namespace zep {
+
+namespace {
+SubmitObserver observer = nullptr;
+void* observerContext = nullptr;
+}  // namespace
+
+void SetFullDeviceViewport() {
+    gfx::Device* device = GetDevice();
+    if (!device) return;
+    const gfx::Viewport viewport = {0, 0, 640, 480, 0.0f, 1.0f};
+    device->SetViewport(&viewport);
+}
+
+void SetLighting(bool on) { SetRenderStateCached(gfx::RS_LIGHTING, on ? 1u : 0u); }
+
+void SetPointLight0(const Vec3& position, const float (&diffuse)[4], const float (&specular)[4],
+                    const float (&ambient)[4], float range) {
+    gfx::Device* device = GetDevice();
+    if (!device) return;
+    gfx::Light light = {};
+    light.type = gfx::LIGHT_POINT;
+    light.diffuse = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
+    light.specular = {specular[0], specular[1], specular[2], specular[3]};
+    light.ambient = {ambient[0], ambient[1], ambient[2], ambient[3]};
+    light.position = {position.x, position.y, position.z};
+    light.range = range;
+    light.attenuation0 = 1.0f;
+    device->SetLight(0, &light);
+    device->LightEnable(0, true);
+}
+
+void SubmitItem(RenderItem& item) {
+    if (observer) observer(item, observerContext);
+    QueueItem(&item);
+    DrawQueue();
+}
+
+void SetSubmitObserver(SubmitObserver newObserver, void* context) {
+    observer = newObserver;
+    observerContext = context;
+}
+
+}  // namespace zep

@@ -1,0 +1,33 @@
+// Drawing helpers shared by the procedural effects: fixed cameras and item submission.
+#pragma once
+#include "render/shader_manager.h"
+#include "scene/math.h"
+
+namespace zep {
+
+// Fills a camera with the given eye, aspect 0.75 and the viewport (0, 0, 640, 480) in
+// virtual units, updates its frustum and applies it to the device.
+void ApplyFixedCamera(const Vec3& position, const Quat& rotation, float fieldOfView, float nearPlane,
+                      float farPlane);
+// As above but keeps the camera's initial viewport (0, 0, 1, 0.75) in virtual units.
+void ApplyFixedCameraInitialViewport(const Vec3& position, const Quat& rotation, float fieldOfView,
+                                     float nearPlane, float farPlane);
+// Sets the device viewport to the whole 640x480 back buffer, depth 0 to 1, in device pixels.
+void SetFullDeviceViewport();
+
+// Switches fixed-function lighting on or off through the cached render-state setter.
+void SetLighting(bool on);
+
+// Point light in slot 0, set and enabled: position, diffuse and specular (r, g, b, a),
+// ambient (r, g, b, a), range, attenuation (1, 0, 0).
+void SetPointLight0(const Vec3& position, const float (&diffuse)[4], const float (&specular)[4],
+                    const float (&ambient)[4], float range);
+
+// Queues the item and draws the queue at once.
+void SubmitItem(RenderItem& item);
+
+// Sees every submitted item before it is queued (tests and tools); null to stop.
+using SubmitObserver = void (*)(const RenderItem& item, void* context);
+void SetSubmitObserver(SubmitObserver observer, void* context);
+
+}  // namespace zep
