@@ -9,46 +9,26 @@ namespace zep::test {
 
 class FakeMusic : public MusicSystem {
 public:
-    int MusicInit() override { Call("MusicInit");
-        return initResult; }
-    int MusicFree() override { Call("MusicFree");
-        return 0; }
-    int MusicLoad(const uint8_t*, uint32_t size) override {
-        Call("MusicLoad " + std::to_string(size));
-        return loadResult;
-    }
-    int MusicFreeModule() override { Call("MusicFreeModule");
-        return 0; }
-    int MusicPlay(bool loop) override { Call(loop ? "MusicPlay loop" : "MusicPlay once");
-        return 0; }
+    int MusicInit() override { return Call("MusicInit", initResult); }
+    int MusicFree() override { return Call("MusicFree"); }
+    int MusicLoad(const uint8_t*, uint32_t size) override { return Call("MusicLoad " + std::to_string(size), loadResult); }
+    int MusicFreeModule() override { return Call("MusicFreeModule"); }
+    int MusicPlay(bool loop) override { return Call(loop ? "MusicPlay loop" : "MusicPlay once"); }
     int MusicPlayFrom(int order, int row, bool loop) override {
-        Call("MusicPlayFrom " + std::to_string(order) + " " + std::to_string(row) + (loop ? " loop" : " once"));
-        return 0;
+        return Call("MusicPlayFrom " + std::to_string(order) + " " + std::to_string(row) + (loop ? " loop" : " once"));
     }
-    int MusicPause() override { Call("MusicPause");
-        return 0; }
-    int MusicStop() override { Call("MusicStop");
-        return 0; }
+    int MusicPause() override { return Call("MusicPause"); }
+    int MusicStop() override { return Call("MusicStop"); }
     int SetPositionReceiver(PositionReceiver* r) override {
         receiver = r;
-        Call("SetPositionReceiver");
-        return 0;
+        return Call("SetPositionReceiver");
     }
-    int StreamLoad(const uint8_t*, uint32_t size) override {
-        Call("StreamLoad " + std::to_string(size));
-        return loadResult;
-    }
-    int StreamPlay() override { Call("StreamPlay");
-        return 0; }
-    int StreamStop() override { Call("StreamStop");
-        return 0; }
-    int StreamSetPosition(float seconds) override {
-        Call("StreamSetPosition " + std::to_string(seconds));
-        return 0;
-    }
+    int StreamLoad(const uint8_t*, uint32_t size) override { return Call("StreamLoad " + std::to_string(size), loadResult); }
+    int StreamPlay() override { return Call("StreamPlay"); }
+    int StreamStop() override { return Call("StreamStop"); }
+    int StreamSetPosition(float seconds) override { return Call("StreamSetPosition " + std::to_string(seconds)); }
     float StreamPosition() override { return position; }
-    int StreamFree() override { Call("StreamFree");
-        return 0; }
+    int StreamFree() override { return Call("StreamFree"); }
 
     std::vector<std::string> calls;
     int initResult = 0;
@@ -57,7 +37,10 @@ public:
     PositionReceiver* receiver = nullptr;
 
 private:
-    void Call(const std::string& what) { calls.push_back(what); }
+    int Call(const std::string& what, int result = 0) {
+        calls.push_back(what);
+        return result;
+    }
 };
 
 }  // namespace zep::test
