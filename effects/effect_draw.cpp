@@ -4,6 +4,7 @@
 #include "platform/gfx/device.h"
 #include "render/display.h"
 #include "render/state_cache.h"
+#include "scene/camera.h"
 
 namespace zep {
 
@@ -11,6 +12,28 @@ namespace {
 SubmitObserver observer = nullptr;
 void* observerContext = nullptr;
 }  // namespace
+
+namespace {
+void ApplyCameraWith(const Vec3& position, const Quat& rotation, float fieldOfView, float nearPlane,
+                     float farPlane, bool fullViewport) {
+    Camera camera;
+    InitCamera(camera);
+    SetCameraView(camera, position, rotation, fieldOfView, kCameraAspect, nearPlane, farPlane);
+    if (fullViewport) SetCameraViewport(camera, 0.0f, 0.0f, 640.0f, 480.0f);
+    UpdateFrustum(camera);
+    ApplyCamera(camera);
+}
+}  // namespace
+
+void ApplyFixedCamera(const Vec3& position, const Quat& rotation, float fieldOfView, float nearPlane,
+                      float farPlane) {
+    ApplyCameraWith(position, rotation, fieldOfView, nearPlane, farPlane, true);
+}
+
+void ApplyFixedCameraInitialViewport(const Vec3& position, const Quat& rotation, float fieldOfView,
+                                     float nearPlane, float farPlane) {
+    ApplyCameraWith(position, rotation, fieldOfView, nearPlane, farPlane, false);
+}
 
 void SetFullDeviceViewport() {
     gfx::Device* device = GetDevice();

@@ -30,8 +30,5 @@ struct PlaceholderGroup {
 
 PlaceholderGroup escena("ESCENA_", 16);
 PlaceholderGroup text("TEXT_", 7);
-PlaceholderGroup font("FONT", 4);
-PlaceholderGroup tunel("TUNEL", 0);
-PlaceholderGroup enredadera("ENREDADERA", 0);
 
 }  // namespace

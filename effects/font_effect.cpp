@@ -1,0 +1,72 @@
+// The font effects "FONT00" ... "FONT03": 3D glyphs taken from a scene file.
+#include "effects/font_effect.h"
+
+#include <cstdlib>
+
+#include "effects/command_words.h"
+#include "platform/report/show_error.h"
+#include "resources/vfs.h"
+
+namespace zep {
+
+namespace {
+FontEffect fonts[] = {FontEffect("FONT00"), FontEffect("FONT01"), FontEffect("FONT02"), FontEffect("FONT03")};
+}  // namespace
+
+FontEffect::FontEffect(const char* effectName) : Effect(effectName) {}
+
+int FontEffect::Shut() {
+    // The scene stays in memory until the program ends; only the font stops counting.
+    loaded = false;
+    return 0;
+}
+
+int FontEffect::Render(float) { return 1; }
+
+std::string FontEffect::FontPath(const char* name) { return StemPath("data/scenesbin/", name) + ".3PX"; }
+
+void FontEffect::ClearGlyphs() {
+    for (Glyph& g : glyphs) g = Glyph{};
+}
+
+int FontEffect::LoadFont(const char* name) {
+    loaded = false;
+    ClearGlyphs();
+    const std::string path = FontPath(name);
+    VfsFile* file = OpenFile(path.c_str(), "rb");
+    if (!file) {
+        ShowError("Failed to load font %s", name);
+        return -1;
+    }
+    const int read = glyphScene.Read(file);
+    CloseFile(file);
+    if (read != 0) {
+        // A half-read scene is never drawn from: drop what was read.
+        glyphScene.Clear();
+        ShowError("Failed to load font %s", name);
+        return -1;
+    }
+    loaded = true;
+    for (int c = 0; c < 256; ++c) {
+        const char glyphName[2] = {static_cast<char>(c), '\0'};
+        SceneObject* object = glyphScene.FindObject(glyphName);
+        Mesh* mesh = glyphScene.FindMesh(glyphName);
+        if (!object || !mesh) continue;
+        BakeTransform(*mesh, object->restPosition, object->restRotation);
+        const Bounds box = MeshBounds(*mesh);
+        glyphs[c].boxMin = box.min;
+        glyphs[c].boxMax = box.max;
+        glyphs[c].mesh = mesh;
+    }
+    return 0;
+}
+
+int FontEffect::Command(float t, const char* text) {
+    Effect::Command(t, text);
+    const CommandWords words(text);
+    if (words.Is(0, "LOAD")) return LoadFont(words[1]);
+    if (words.Is(0, "SEPARATION")) separation = static_cast<float>(std::atof(words[1]));
+    return 0;
+}
+
+}  // namespace zep
