@@ -42,6 +42,8 @@ gfx::Texture* GetTextureInterface(int32_t handle);
 int32_t GetTextureRefCount(int32_t handle);
 int32_t GetTextureCount();
 
+// True when the picture's format carries alpha.
+bool ImageHasAlpha(const Image& image);
 // Format for a picture: A8R8G8B8 (or A4R4G4B4 when the device lacks it) with alpha,
 // R5G6B5 without.
 gfx::Format ChooseTextureFormat(bool hasAlpha);
