@@ -1,5 +1,7 @@
 // zep01-inspect script FILE: the commands the parser reads from a script, as JSON lines.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,8 +27,21 @@ void RecordMessage(const char* caption, const char* text) {
     lastText = text ? text : "";
 }
 
-nlohmann::json CommandJson(const zep::ScriptCommand& c) {
-    nlohmann::json j;
+// The double that prints as the float's shortest decimal form (0.1f as 0.1, not
+// 0.10000000149011612). Infinities and NaN come out as JSON null.
+double ShortestDecimal(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        const double parsed = std::strtod(text, nullptr);
+        if (static_cast<float>(parsed) == value) return parsed;
+    }
+    return static_cast<double>(value);
+}
+
+nlohmann::ordered_json CommandJson(const zep::ScriptCommand& c) {
+    nlohmann::ordered_json j;
     j["kind"] = c.Kind();
     const char* keyword = zep::CommandKeyword(c.Kind());
     j["keyword"] = keyword ? keyword : "";
@@ -60,7 +75,7 @@ nlohmann::json CommandJson(const zep::ScriptCommand& c) {
         case zep::kCmdSkipToTime:
         case zep::kCmdSyncTime:
         case zep::kCmdWait:
-            j["seconds"] = c.Seconds();
+            j["seconds"] = ShortestDecimal(c.Seconds());
             break;
         default:
             break;
@@ -68,9 +83,9 @@ nlohmann::json CommandJson(const zep::ScriptCommand& c) {
     return j;
 }
 
-void PrintLine(const nlohmann::json& j) {
+void PrintLine(const nlohmann::ordered_json& j) {
     // Script bytes need not be UTF-8; invalid sequences are replaced, never thrown on.
-    const std::string line = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string line = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
 }
@@ -95,7 +110,7 @@ int Run(const std::vector<std::string>& args) {
 
     for (const zep::CommandNode* n = list.Head(); n; n = n->next) PrintLine(CommandJson(n->command));
     if (result != 0) {
-        PrintLine(nlohmann::json{{"caption", lastCaption}, {"text", lastText}});
+        PrintLine(nlohmann::ordered_json{{"caption", lastCaption}, {"text", lastText}});
         return 1;
     }
     return 0;
