@@ -32,6 +32,7 @@ constexpr size_t kKeyBytes = 28;
 constexpr size_t kBindingBytes = 8;
 constexpr size_t kMinKeyTrackBytes = 8 + 2 * kKeyBytes + kBindingBytes;
 constexpr size_t kMinFloatTrackBytes = 8 + 4 + kBindingBytes;
+constexpr int kMaxHierarchyDepth = 1024;
 
 class Cursor {
 public:
@@ -211,6 +212,37 @@ bool ReadCamera(Cursor& in, SceneCamera& c) {
     return true;
 }
 
+// Every object's depth in one pass (a walk up to the first object already measured):
+// false for a cycle or a depth beyond kMaxHierarchyDepth.
+bool HierarchyIsSound(const Scene& scene) {
+    const size_t n = scene.objects.size();
+    constexpr int kUnknown = -1, kOnPath = -2;
+    std::vector<int> depth(n, kUnknown);
+    std::vector<size_t> path;
+    for (size_t start = 0; start < n; ++start) {
+        path.clear();
+        size_t i = start;
+        int base = -1;  // depth of the parent of the path's last object
+        for (;;) {
+            if (depth[i] == kOnPath) return false;  // came back to the path: a cycle
+            if (depth[i] != kUnknown) {
+                base = depth[i];
+                break;
+            }
+            depth[i] = kOnPath;
+            path.push_back(i);
+            const int32_t parent = scene.objects[i].parentIndex;
+            if (parent == -1) break;
+            i = size_t(parent);
+        }
+        for (size_t k = path.size(); k-- > 0;) {
+            depth[path[k]] = ++base;
+            if (base > kMaxHierarchyDepth) return false;
+        }
+    }
+    return true;
+}
+
 bool ReadAll(Scene& scene, Cursor& in) {
     uint32_t version = 0;
     if (!in.U32(version)) return false;
@@ -227,10 +259,12 @@ bool ReadAll(Scene& scene, Cursor& in) {
         if (o.parentIndex == -1) continue;
         if (o.parentIndex < -1 || o.parentIndex >= int32_t(objectCount)) return false;
         SceneObject* parent = &scene.objects[size_t(o.parentIndex)];
-        if (parent == &o) return false;
         o.parent = parent;
         parent->children.push_back(&o);
     }
+    // Drawing walks the hierarchy recursively: refuse cycles and chains deep enough to
+    // exhaust the stack.
+    if (!HierarchyIsSound(scene)) return false;
 
     uint32_t lightCount = 0;
     if (!in.Count(lightCount, kLightBytes)) return false;

@@ -1,0 +1,2 @@
+# Scenes read files, queue geometry in the shader manager and draw through the device.
+target_link_libraries(zep_scene PUBLIC zep_render zep_resources zep_demosys zep_report)
