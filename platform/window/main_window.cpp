@@ -60,6 +60,17 @@ void ShowMainWindow() {
     SDL_RaiseWindow(mainWindow);
 }
 
+void StyleMainWindow(bool fullscreen, uint32_t width, uint32_t height) {
+    if (!mainWindow) return;
+    if (fullscreen) {
+        SDL_SetWindowFullscreen(mainWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    SDL_SetWindowFullscreen(mainWindow, 0);
+    SDL_SetWindowSize(mainWindow, static_cast<int>(width), static_cast<int>(height));
+    SDL_SetWindowPosition(mainWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
 void HideMouseCursor() { SDL_ShowCursor(SDL_DISABLE); }
 
 void SetWindowTitle(const char* text) {

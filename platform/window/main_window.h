@@ -1,5 +1,6 @@
 // The program's one top-level window, its event pump and its title.
 #pragma once
+#include <cstdint>
 
 struct SDL_Window;
 
@@ -15,6 +16,9 @@ void DestroyMainWindow();
 SDL_Window* MainWindow();
 
 void ShowMainWindow();
+// Full screen (desktop resolution, the picture scaled to it), or windowed with a client
+// area of width x height, centred. Nothing without a window.
+void StyleMainWindow(bool fullscreen, uint32_t width, uint32_t height);
 void HideMouseCursor();
 // Sets the caption when the window exists; nothing otherwise.
 void SetWindowTitle(const char* text);

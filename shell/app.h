@@ -1,0 +1,41 @@
+// Start-up, the frame function and shutdown of the program.
+#pragma once
+#include <cstdint>
+
+namespace zep {
+
+class PostFilter;
+
+// How this run opens its display; set before GxAppInit.
+struct AppConfig {
+    bool commandLineEmpty = true;  // any command-line text forces a window
+    bool headless = false;         // no window: the device renders off screen
+    uint32_t width = 640;          // back-buffer size
+    uint32_t height = 480;
+};
+AppConfig& Config();
+
+// The start-up sequence: file system, display, music file, script, resource manager,
+// shaders, filter targets, images and texts. 0, or -1 after the failing step's message.
+int GxAppInit();
+// One frame: 1 to be called again, 0 to stop the loop.
+int AppFrame();
+// The shutdown sequence; tolerates subsystems that never started. 0 or -1.
+int AppShutdown();
+
+// True when the last AppFrame stopped the loop because of a run-time error.
+bool AppFrameFailed();
+
+// Called once per drawn frame after the scene has ended and before it is presented,
+// with the frame's demo time (captures, shots, bench). nullptr removes it.
+using FrameObserver = void (*)(float demoTime, void* context);
+void SetFrameObserver(FrameObserver observer, void* context);
+
+// Bench runs: while set, the time of every effect's Render goes into the stats.
+class FrameStats;
+void SetRenderTimingStats(FrameStats* stats);
+
+// The result of adding the archive provider (0, or -1 without "data.dat").
+int ArchiveProviderResult();
+
+}  // namespace zep

@@ -1,0 +1,105 @@
+// GxAppInit and AppShutdown: every subsystem up in a fixed order, and down in reverse.
+#include "shell/app.h"
+
+#include "demosys/effect.h"
+#include "demosys/timeline.h"
+#include "effects/post_filter.h"
+#include "platform/report/message_box.h"
+#include "platform/report/show_error.h"
+#include "platform/window/main_window.h"
+#include "platform/window/settings_dialog.h"
+#include "render/display.h"
+#include "render/resource_manager.h"
+#include "render/shader_manager.h"
+#include "render/shader_script.h"
+#include "render/texture_manager.h"
+#include "resources/text_table.h"
+#include "resources/vfs.h"
+#include "shell/demo_hooks.h"
+#include "shell/load_files.h"
+
+namespace zep {
+
+namespace {
+int archiveResult = -1;
+// The music file's bytes, loaded at start-up and played by the script.
+Tune musicTune("MUSIC");
+}  // namespace
+
+AppConfig& Config() {
+    static AppConfig config;
+    return config;
+}
+
+int ArchiveProviderResult() { return archiveResult; }
+
+int GxAppInit() {
+    const DemoSettings& settings = Settings();
+    const AppConfig& config = Config();
+
+    VfsInit();
+    archiveResult = AddProvider(kProviderZip, "data.dat");
+
+    if (InitDirect3D() != 0) {
+        ShowError("Error initializing d3d ");
+        return -1;
+    }
+    const bool fullscreen = settings.fullscreen && config.commandLineEmpty && !config.headless;
+    if (OpenDisplay(config.width, config.height, settings.sixteenBit ? 16 : 32, false, fullscreen,
+                    TextureFormatModeFilter, "A8R8G8B8 or A4R4G4B4 Textures and Render to Texture",
+                    settings.antialias) != 0) {
+        ShowError("Error initializing display");
+        return -1;
+    }
+    SetWindowTitle("ZEP'01 Vurazodada");
+
+    // A missing music file has shown its message; the show goes on without it.
+    LoadTune(FindTune("MUSIC"), "data/zep01.mp3");
+
+    if (LoadScript("Data/Script.txt") != 0) {
+        ReportMessage("Error", "Error initiating demosys. Quitting");
+        return -1;
+    }
+    if (InitResourceManager() != 0) {
+        ReportMessage("Error", "Error initiating ResourceManager. Quitting");
+        return -1;
+    }
+    if (StartShaderManager() != 0) {
+        ShowError("Error initializing Shader Manager");
+        return -1;
+    }
+    if (ParseShaderDirectory("data/shaders/") != 0) {
+        ShowError("Error parsing shaders");
+        return -1;
+    }
+    if (SetUpFilterTargets(ThePostFilter(), true) != 0) return -1;
+    if (InitImageManager() != 0) {
+        ShowError("Error initializing image manager");
+        return -1;
+    }
+    SetTextSuffix(settings.textSuffix);
+    if (LoadTextTable("data/texts/text.txt") != 0) {
+        ShowError("Error loading data/texts/text.txt");
+        return -1;
+    }
+    return 0;
+}
+
+int AppShutdown() {
+    if (FreeTextTable() != 0) return -1;
+    if (ShutdownImageManager() != 0) return -1;
+    StopDemoSystem();
+    if (SetUpFilterTargets(ThePostFilter(), false) != 0) return -1;
+    StopShaderManager();
+    ShutdownResourceManager();
+    RemoveKeyHook();
+    CloseDevice();
+    ShutdownDirect3D();
+    FreeTune(FindTune("MUSIC"));
+    if (archiveResult != -1) RemoveProvider(0);
+    archiveResult = -1;
+    VfsShutdown();
+    return 0;
+}
+
+}  // namespace zep

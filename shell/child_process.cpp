@@ -1,0 +1,78 @@
+// Child processes through posix_spawnp with an optional pipe to their input.
+#include "shell/child_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zep {
+
+ChildProcess::~ChildProcess() { Wait(); }
+
+int ChildProcess::Start(const std::vector<std::string>& argv, bool feedStdin) {
+    if (pid_ != -1 || argv.empty()) return -1;
+    // A child that dies must not take the program down with a broken pipe.
+    std::signal(SIGPIPE, SIG_IGN);
+    int fds[2] = {-1, -1};
+    if (feedStdin && pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (feedStdin) {
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (feedStdin) close(fds[0]);
+    if (rc != 0) {
+        if (feedStdin) close(fds[1]);
+        return -1;
+    }
+    pid_ = pid;
+    stdinFd_ = feedStdin ? fds[1] : -1;
+    return 0;
+}
+
+int ChildProcess::Write(const void* data, size_t size) {
+    if (stdinFd_ < 0) return -1;
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(stdinFd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int ChildProcess::Wait() {
+    if (stdinFd_ >= 0) close(stdinFd_);
+    stdinFd_ = -1;
+    if (pid_ == -1) return -1;
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid_, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    pid_ = -1;
+    if (r < 0 || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+int RunProgramAndWait(const std::vector<std::string>& argv) {
+    ChildProcess child;
+    if (child.Start(argv, false) != 0) return -1;
+    return child.Wait();
+}
+
+}  // namespace zep

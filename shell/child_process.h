@@ -1,0 +1,31 @@
+// Running a helper program (ffmpeg) with its arguments as given, never through a shell.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zep {
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Starts argv[0] found on PATH; with feedStdin, Write sends bytes to its input.
+    // 0, or -1 when it cannot be started.
+    int Start(const std::vector<std::string>& argv, bool feedStdin);
+    // Writes all bytes to the child's input. 0, or -1 when the child is gone.
+    int Write(const void* data, size_t size);
+    // Closes the input and waits. The exit status, or -1 when it did not exit normally.
+    int Wait();
+
+private:
+    int pid_ = -1;
+    int stdinFd_ = -1;
+};
+
+// Runs a program to its end; its exit status, or -1.
+int RunProgramAndWait(const std::vector<std::string>& argv);
+
+}  // namespace zep

@@ -1,0 +1,136 @@
+// Headless, capture and bench runs: the virtual clock, offline music, frames to a sink.
+#include <chrono>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "demosys/music_layer.h"
+#include "demosys/timeline.h"
+#include "platform/audio/mixer.h"
+#include "platform/clock/clock.h"
+#include "platform/gfx/device.h"
+#include "platform/report/message_box.h"
+#include "render/display.h"
+#include "shell/app.h"
+#include "shell/command_line.h"
+#include "shell/demo_hooks.h"
+#include "shell/frame_sink.h"
+#include "shell/frame_stats.h"
+#include "shell/program.h"
+#include "shell/progress_bar.h"
+#include "shell/shot_list.h"
+#include "shell/timing_device.h"
+
+namespace zep {
+
+namespace {
+
+struct HeadlessFrames {
+    FrameSink* sink = nullptr;
+    ShotList* shots = nullptr;
+    gfx::ReadbackImage image;
+    bool captured = false;  // image holds the frame just drawn
+    bool any = false;       // image holds some earlier frame
+};
+
+void GrabFrame(float t, void* context) {
+    auto* frames = static_cast<HeadlessFrames*>(context);
+    const bool wanted = frames->sink || frames->shots->Wants(t);
+    if (!wanted) return;
+    gfx::Device* device = GetDevice();
+    if (!device || gfx::Failed(device->ReadBackBuffer(&frames->image)) || frames->image.pixels.empty()) return;
+    frames->captured = true;
+    frames->any = true;
+    frames->shots->Take(t, frames->image.width, frames->image.height, frames->image.pixels.data());
+}
+
+// The demo time the next frame will have: what UpdateDemoTime is about to compute.
+float NextDemoTime() { return ClockSeconds() - Timeline().timeOrigin; }
+
+}  // namespace
+
+int RunHeadless(const CommandLine& cl) {
+    // No window: the device draws on a hidden surface, without a display unless asked.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    VirtualClock clock(0);
+    SetClockSource(&clock);
+    audio::GlobalMixer().SelectOutput(audio::OutputKind::Offline);
+    SetMusicSystem(&GlobalMusicLayer());
+
+    AppConfig& config = Config();
+    config.headless = true;
+    config.width = static_cast<uint32_t>(cl.width);
+    config.height = static_cast<uint32_t>(cl.height);
+    SetDisplayWindow(nullptr);
+    InstallDemoHooks();
+
+    FrameStats stats;
+    if (cl.bench) {
+        InstallTimingDevice();
+        SetRenderTimingStats(&stats);
+    }
+
+    std::unique_ptr<FrameSink> sink;
+    const CaptureKind kind = CaptureKindOf(cl.capture);
+    if (kind == CaptureKind::kVideo) sink = MakeVideoSink(cl.capture, cl.fps);
+    if (kind == CaptureKind::kFrames) sink = MakePngFolderSink(cl.capture);
+
+    ShotList shots(cl.shots);
+    HeadlessFrames frames;
+    frames.sink = sink.get();
+    frames.shots = &shots;
+    SetFrameObserver(GrabFrame, &frames);
+
+    int status = kExitShowEnded;
+    if (GxAppInit() != 0) {
+        ReportMessage("Error", "GxAppInit() Failed");
+        status = kExitFailure;
+    } else {
+        std::unique_ptr<ProgressBar> progress;
+        if (sink) progress = std::make_unique<ProgressBar>(cl.until);
+        std::vector<int16_t> samples;
+        uint64_t frame = 0;
+        for (;; ++frame) {
+            if (cl.until >= 0.0 && NextDemoTime() >= static_cast<float>(cl.until)) break;
+            frames.captured = false;
+            const double deviceBefore = DeviceSeconds();
+            const auto start = std::chrono::steady_clock::now();
+            const int go = AppFrame();
+            const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+            if (go == 0) break;
+            if (cl.bench) stats.AddFrame(spent.count(), DeviceSeconds() - deviceBefore);
+
+            // A frame that was not drawn repeats the last picture, so sound and pictures
+            // keep the same length.
+            if (sink && frames.any && sink->WriteFrame(frames.image.width, frames.image.height,
+                                                       frames.image.pixels.data()) != 0) {
+                status = kExitFailure;
+                break;
+            }
+            // The music of this frame's interval, exactly.
+            const size_t n = audio::FramesForVideoFrame(frame, static_cast<unsigned>(cl.fps));
+            samples.resize(n * 2);
+            audio::GlobalMixer().MixOffline(samples.data(), n);
+            if (sink && frames.any && sink->WriteAudio(samples.data(), n) != 0) {
+                status = kExitFailure;
+                break;
+            }
+            clock.AdvanceFrame(static_cast<unsigned>(cl.fps));
+            if (progress) progress->Update(GetDemoTime(), sink->FramesWritten());
+        }
+        if (progress) progress->Finish(GetDemoTime(), sink->FramesWritten());
+        if (AppFrameFailed()) status = kExitFailure;
+    }
+    AppShutdown();
+    SetFrameObserver(nullptr, nullptr);
+    SetRenderTimingStats(nullptr);
+    RemoveActivationHook();
+    if (sink && sink->Finish() != 0) status = kExitFailure;
+    if (shots.Failures() > 0) status = kExitFailure;
+    if (cl.bench) std::printf("%s\n", stats.Json(cl.width, cl.height).c_str());
+    SetClockSource(nullptr);
+    return status;
+}
+
+}  // namespace zep

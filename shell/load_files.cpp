@@ -1,0 +1,68 @@
+// LoadScript and LoadTune: a whole file through the file system in one read.
+#include "shell/load_files.h"
+
+#include <cstdint>
+#include <new>
+
+#include "demosys/effect.h"
+#include "demosys/timeline.h"
+#include "platform/report/show_error.h"
+#include "resources/vfs.h"
+
+namespace zep {
+
+int LoadScript(const char* path) {
+    VfsFile* file = OpenFile(path, "rb");
+    if (!file) {
+        ShowError("File not found %s", path);
+        return -1;
+    }
+    file->Seek(0, 2);
+    const long size = file->Tell();
+    file->Seek(0, 0);
+    char* buffer = size >= 0 ? new (std::nothrow) char[static_cast<size_t>(size) + 1] : nullptr;
+    // A zero-byte script fails here too: reading zero bytes does not deliver one item.
+    if (!buffer || file->Read(buffer, static_cast<size_t>(size), 1) != 1) {
+        ShowError("Error reading script from %s", path);
+        delete[] buffer;
+        CloseFile(file);
+        return -1;
+    }
+    buffer[size] = '\0';
+    CloseFile(file);
+    const int result = StartDemoSystem(buffer);
+    delete[] buffer;
+    return result;
+}
+
+int LoadTune(Tune* tune, const char* path) {
+    VfsFile* file = OpenFile(path, "rb");
+    if (!file) {
+        ShowError("Error file not found %s", path);
+        return -1;
+    }
+    file->Seek(0, 2);
+    const long size = file->Tell();
+    // A tune holds at most 4 GiB - 1 bytes.
+    if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX || !tune) {
+        CloseFile(file);
+        return -1;
+    }
+    file->Seek(0, 0);
+    uint8_t* bytes = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+    if (!bytes) {
+        CloseFile(file);
+        return -1;
+    }
+    if (file->Read(bytes, static_cast<size_t>(size), 1) == 1) {
+        SetTuneData(tune, bytes, static_cast<uint32_t>(size));
+        CloseFile(file);
+        return 0;
+    }
+    ShowError("Error reading %s", path);
+    CloseFile(file);
+    delete[] bytes;
+    return -1;
+}
+
+}  // namespace zep

@@ -1,0 +1,15 @@
+// Reading the script and the music file whole at start-up.
+#pragma once
+
+namespace zep {
+
+struct Tune;
+
+// Reads the whole script file and hands its text to the demo system. 0 or -1 (after an
+// error box for a missing or unreadable file).
+int LoadScript(const char* path);
+// Reads a whole file into the tune. 0 or -1 (after an error box when the file is missing
+// or cannot be read).
+int LoadTune(Tune* tune, const char* path);
+
+}  // namespace zep

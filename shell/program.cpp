@@ -1,0 +1,121 @@
+// Program entry and the windowed run with its message loop.
+#include "shell/program.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "demosys/music_layer.h"
+#include "platform/gfx/device.h"
+#include "platform/report/message_box.h"
+#include "platform/report/trace.h"
+#include "platform/window/main_window.h"
+#include "platform/window/settings_dialog.h"
+#include "render/display.h"
+#include "shell/app.h"
+#include "shell/command_line.h"
+#include "shell/data_dir.h"
+#include "shell/demo_hooks.h"
+#include "shell/shot_list.h"
+
+#ifndef ZEP_VERSION
+#define ZEP_VERSION "0"
+#endif
+#ifndef ZEP_SHARE_DIR
+#define ZEP_SHARE_DIR ""
+#endif
+
+namespace zep {
+
+namespace {
+
+// Shots of a windowed run: read back only the frames a request wants.
+void TakeShots(float t, void* context) {
+    auto* shots = static_cast<ShotList*>(context);
+    if (!shots->Wants(t)) return;
+    gfx::Device* device = GetDevice();
+    gfx::ReadbackImage image;
+    if (device && gfx::Succeeded(device->ReadBackBuffer(&image)) && !image.pixels.empty()) {
+        shots->Take(t, image.width, image.height, image.pixels.data());
+    }
+}
+
+}  // namespace
+
+int RunWindowed(const CommandLine& cl) {
+    if (CreateMainWindow() != 0) {
+        ReportMessage("Error", "Cannot open the window");
+        return kExitFailure;
+    }
+    HideMouseCursor();
+    SetDisplayWindow(MainWindow());
+    SetDisplayWindowHook(StyleMainWindow);
+    ShowMainWindow();
+    PumpEvents();
+    SetMusicSystem(&GlobalMusicLayer());
+    InstallDemoHooks();
+
+    ShotList shots(cl.shots);
+    if (!shots.Empty()) SetFrameObserver(TakeShots, &shots);
+
+    int status = kExitShowEnded;
+    if (GxAppInit() != 0) {
+        ReportMessage("Error", "GxAppInit() Failed");
+        status = kExitFailure;
+    } else {
+        SetAppRunning(true);
+        for (;;) {
+            PumpEvents();
+            if (!AppRunning()) break;
+            if (AppFrame() == 0) break;
+        }
+        if (AppFrameFailed()) status = kExitFailure;
+    }
+    AppShutdown();
+    SetFrameObserver(nullptr, nullptr);
+    RemoveActivationHook();
+    SetDisplayWindowHook(nullptr);
+    SetDisplayWindow(nullptr);
+    DestroyMainWindow();
+    return status;
+}
+
+int RunProgram(int argc, const char* const* argv) {
+    CommandLine cl;
+    std::string error;
+    if (ParseCommandLine(argc, argv, cl, &error) != 0) {
+        std::fprintf(stderr, "zep01: %s\n", error.c_str());
+        return kExitBadCommandLine;
+    }
+    if (cl.help) {
+        std::fputs(UsageText(), stdout);
+        return kExitShowEnded;
+    }
+    if (cl.version) {
+        std::printf("zep01 %s\n", ZEP_VERSION);
+        return kExitShowEnded;
+    }
+    if (cl.trace) SetTraceEnabled(true);
+    if (EnterDataDirectory(cl.dataDir, ZEP_SHARE_DIR) != 0) return kExitFailure;
+
+    DemoSettings& settings = Settings();
+    const bool dialog = !cl.noDialog && !cl.headless && !cl.check;
+    if (dialog) {
+        // "Exit" ends the program before any window exists.
+        if (!RunSettingsDialog(settings)) return kExitShowEnded;
+    } else {
+        settings.textSuffix = cl.textSuffix;
+        settings.sixteenBit = cl.sixteenBit;
+        settings.antialias = cl.antialias;
+        settings.fullscreen = false;
+    }
+
+    AppConfig& config = Config();
+    config.commandLineEmpty = cl.argumentCount == 0;
+    if (cl.check) return RunCheck(cl);
+    if (cl.headless) return RunHeadless(cl);
+    return RunWindowed(cl);
+}
+
+}  // namespace zep

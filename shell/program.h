@@ -1,0 +1,20 @@
+// The program entry: command line, dialog, window or headless run, exit status.
+#pragma once
+
+namespace zep {
+
+struct CommandLine;
+
+constexpr int kExitShowEnded = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBadCommandLine = 2;
+
+// The whole life of the program; the exit status.
+int RunProgram(int argc, const char* const* argv);
+
+// The three kinds of run, after the settings are known and the data folder entered.
+int RunWindowed(const CommandLine& cl);
+int RunHeadless(const CommandLine& cl);
+int RunCheck(const CommandLine& cl);
+
+}  // namespace zep

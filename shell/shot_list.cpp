@@ -1,0 +1,36 @@
+// Shots: each request taken once, by the first frame whose demo time reaches it.
+#include "shell/shot_list.h"
+
+#include <cstdio>
+
+#include "shell/png_file.h"
+
+namespace zep {
+
+ShotList::ShotList(std::vector<ShotRequest> shots) : pending_(std::move(shots)) {}
+
+bool ShotList::Wants(float t) const {
+    for (const ShotRequest& s : pending_) {
+        if (static_cast<double>(t) >= s.time) return true;
+    }
+    return false;
+}
+
+int ShotList::Take(float t, uint32_t width, uint32_t height, const uint32_t* argb) {
+    int result = 0;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (static_cast<double>(t) < it->time) {
+            ++it;
+            continue;
+        }
+        if (WritePngFile(it->file.c_str(), width, height, argb) != 0) {
+            std::fprintf(stderr, "shot: cannot write %s\n", it->file.c_str());
+            ++failures_;
+            result = -1;
+        }
+        it = pending_.erase(it);
+    }
+    return result;
+}
+
+}  // namespace zep

@@ -1,0 +1,18 @@
+// A device in front of the real one that adds up the time spent in its calls (bench runs).
+#pragma once
+#include <memory>
+
+#include "platform/gfx/device.h"
+
+namespace zep {
+
+// Seconds spent inside the device's calls since the timing device was installed (0
+// without one).
+double DeviceSeconds();
+
+// Makes the display create its device wrapped in the timing device. Call before
+// InitDirect3D.
+void InstallTimingDevice();
+
+
+}  // namespace zep

@@ -1,0 +1,113 @@
+// Command-line parsing: accepted forms, defaults and refusals.
+#include "shell/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zep {
+namespace {
+
+int Parse(std::vector<const char*> args, CommandLine& out, std::string* error = nullptr) {
+    args.insert(args.begin(), "zep01");
+    return ParseCommandLine(static_cast<int>(args.size()), args.data(), out, error);
+}
+
+TEST(CommandLine, NoArgumentsKeepsDefaultsAndDoesNotForceAWindow) {
+    CommandLine cl;
+    ASSERT_EQ(0, Parse({}, cl));
+    EXPECT_EQ(0, cl.argumentCount);
+    EXPECT_FALSE(cl.noDialog);
+    EXPECT_FALSE(cl.headless);
+    EXPECT_STREQ("_ENG.txt", cl.textSuffix);
+    EXPECT_TRUE(cl.sixteenBit);
+    EXPECT_TRUE(cl.antialias);
+    EXPECT_EQ(60, cl.fps);
+    EXPECT_EQ(640, cl.width);
+    EXPECT_EQ(480, cl.height);
+    EXPECT_LT(cl.until, 0.0);
+}
+
+TEST(CommandLine, SettingsWithoutDialog) {
+    struct Row {
+        std::vector<const char*> args;
+        const char* suffix;
+        bool sixteen, aa;
+    };
+    const Row rows[] = {
+        {{"--no-dialog"}, "_ENG.txt", true, true},
+        {{"--no-dialog", "--lang", "esp"}, "_ESP.txt", true, true},
+        {{"--no-dialog", "--lang", "cat", "--bpp", "32", "--aa", "off"}, "_CAT.txt", false, false},
+        {{"--no-dialog", "--bpp", "16", "--aa", "on"}, "_ENG.txt", true, true},
+    };
+    for (const Row& row : rows) {
+        CommandLine cl;
+        ASSERT_EQ(0, Parse(row.args, cl)) << row.args.size();
+        EXPECT_TRUE(cl.noDialog);
+        EXPECT_STREQ(row.suffix, cl.textSuffix);
+        EXPECT_EQ(row.sixteen, cl.sixteenBit);
+        EXPECT_EQ(row.aa, cl.antialias);
+        EXPECT_EQ(static_cast<int>(row.args.size()), cl.argumentCount);
+    }
+}
+
+TEST(CommandLine, HeadlessOptions) {
+    CommandLine cl;
+    ASSERT_EQ(0, Parse({"--capture", "out/x.MP4", "--fps", "30", "--size", "320x200", "--until", "2.5",
+                        "--shot", "1.5:a.png", "--shot", "0:dir/b:c.png", "--data", "tree", "--trace"},
+                       cl));
+    EXPECT_TRUE(cl.headless);  // --capture implies it
+    EXPECT_EQ("out/x.MP4", cl.capture);
+    EXPECT_EQ(CaptureKind::kVideo, CaptureKindOf(cl.capture));
+    EXPECT_EQ(30, cl.fps);
+    EXPECT_EQ(320, cl.width);
+    EXPECT_EQ(200, cl.height);
+    EXPECT_DOUBLE_EQ(2.5, cl.until);
+    ASSERT_EQ(2u, cl.shots.size());
+    EXPECT_DOUBLE_EQ(1.5, cl.shots[0].time);
+    EXPECT_EQ("a.png", cl.shots[0].file);
+    EXPECT_DOUBLE_EQ(0.0, cl.shots[1].time);
+    EXPECT_EQ("dir/b:c.png", cl.shots[1].file);  // only the first colon separates
+    EXPECT_EQ("tree", cl.dataDir);
+    EXPECT_TRUE(cl.trace);
+
+    CommandLine bench;
+    ASSERT_EQ(0, Parse({"--bench"}, bench));
+    EXPECT_TRUE(bench.headless);
+}
+
+TEST(CommandLine, CaptureKinds) {
+    const struct {
+        const char* out;
+        CaptureKind kind;
+    } rows[] = {
+        {"a.mp4", CaptureKind::kVideo},  {"a.mkv", CaptureKind::kVideo},  {"b/a.WebM", CaptureKind::kVideo},
+        {"frames", CaptureKind::kFrames}, {"a.mp4/", CaptureKind::kFrames}, {"mp4", CaptureKind::kFrames},
+        {"", CaptureKind::kNone},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.kind, CaptureKindOf(row.out)) << row.out;
+}
+
+TEST(CommandLine, RefusesBadArguments) {
+    const std::vector<std::vector<const char*>> rows = {
+        {"--bogus"},          {"stray"},
+        {"--lang"},           {"--lang", "fr"},
+        {"--bpp", "24"},      {"--aa", "yes"},
+        {"--fps", "0"},       {"--fps", "60x"},       {"--fps", "99999999999"},
+        {"--size", "640"},    {"--size", "0x480"},     {"--size", "640x-1"}, {"--size", "x"},
+        {"--until", "-1"},    {"--until", "nan"},      {"--until", "1e999"},
+        {"--shot", "5"},      {"--shot", "5:"},        {"--shot", "a:b.png"}, {"--shot", ":b.png"},
+        {"--capture"},        {"--data", ""},
+        {"--bench", "--capture", "x.mp4"},
+    };
+    for (const auto& args : rows) {
+        CommandLine cl;
+        std::string error;
+        EXPECT_EQ(-1, Parse(args, cl, &error)) << args[0];
+        EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+}  // namespace
+}  // namespace zep
