@@ -1,6 +1,7 @@
 // Fuzzes the script parser: any bytes, tokenised in place, against a few registered effects.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,13 @@ zep::Effect x("X");
 void Quiet(const char*, const char*) {}
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Every rejected input writes its message box line to stderr; send those lines to
+    // /dev/null. libFuzzer and the sanitizers keep reporting on file descriptor 2.
+    if (FILE* null = std::fopen("/dev/null", "w")) stderr = null;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The parser may only touch the text up to its terminator: an exact-size heap copy
