@@ -35,9 +35,6 @@ inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string Fixture(const std::string& name) {
-    const char* root = std::getenv("ZEP_SOURCE_DIR");
-    return std::string(root ? root : ".") + "/tests/resources/fixtures/" + name;
-}
+inline std::string Fixture(const std::string& name) { return std::string(ZEP_FIXTURE_DIR) + "/" + name; }
 
 }  // namespace zep::test

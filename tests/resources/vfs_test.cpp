@@ -129,8 +129,9 @@ TEST_F(VfsTest, WritesGoToLowerCasedPlainFiles) {
 TEST_F(VfsTest, PathOverLimitOpensNothing) {
     const std::string name(256, 'n');
     test::WriteFile(name.substr(0, 255), "x");
-    EXPECT_EQ(OpenFile(name.substr(0, 255).c_str(), "rb") != nullptr, true);
-    CloseFile(OpenFile(name.substr(0, 255).c_str(), "rb"));
+    VfsFile* fits = OpenFile(name.substr(0, 255).c_str(), "rb");
+    EXPECT_NE(fits, nullptr);
+    CloseFile(fits);
     EXPECT_EQ(OpenFile(name.c_str(), "rb"), nullptr);
 }
 
