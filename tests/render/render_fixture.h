@@ -40,8 +40,57 @@ inline void (*&AdapterSetup())(gfx::RecordingDevice&) {
     return setup;
 }
 
+// A recording device that also keeps the vertices of draws from memory.
+class CapturingDevice : public gfx::RecordingDevice {
+public:
+    std::vector<std::vector<gfx::ScreenVertex>> screenDraws;
+
+    gfx::Result DrawIndexedPrimitiveUP(gfx::PrimitiveType type, uint32_t minVertexIndex, uint32_t numVertices,
+                                       uint32_t primCount, const void* indexData, gfx::Format indexFormat,
+                                       const void* vertexData, uint32_t stride) override {
+        if (stride == sizeof(gfx::ScreenVertex) && vertexData) {
+            const auto* v = static_cast<const gfx::ScreenVertex*>(vertexData);
+            screenDraws.emplace_back(v + minVertexIndex, v + minVertexIndex + numVertices);
+        }
+        return RecordingDevice::DrawIndexedPrimitiveUP(type, minVertexIndex, numVertices, primCount, indexData,
+                                                       indexFormat, vertexData, stride);
+    }
+};
+
+// The vertices and indices of one recorded indexed draw from the shared rings (read back
+// from the ring memory, so call it right after the draw, before the rings are reused).
+struct RingDraw {
+    std::vector<gfx::MeshVertex> vertices;
+    std::vector<uint16_t> indices;
+};
+
+inline RingDraw ReadRingDraw(gfx::RecordingDevice& device, size_t drawIndex) {
+    RingDraw out;
+    const auto draws = device.CallsOf("DrawIndexedPrimitive");
+    const auto setIndices = device.CallsOf("SetIndices");
+    if (drawIndex >= draws.size() || drawIndex >= setIndices.size()) return out;
+    const uint32_t base = setIndices[drawIndex].args[1];
+    const uint32_t count = draws[drawIndex].args[2];
+    const uint32_t start = draws[drawIndex].args[3];
+    const uint32_t triangles = draws[drawIndex].args[4];
+    void* p = nullptr;
+    gfx::VertexBuffer* vb = GetVertexBuffer(GetSharedVertexBuffer());
+    if (vb && vb->Lock(base * 36, count * 36, &p, 0) == gfx::RESULT_OK) {
+        const auto* v = static_cast<const gfx::MeshVertex*>(p);
+        out.vertices.assign(v, v + count);
+        vb->Unlock();
+    }
+    gfx::IndexBuffer* ib = GetIndexBuffer(GetSharedIndexBuffer());
+    if (ib && ib->Lock(start * 2, triangles * 6, &p, 0) == gfx::RESULT_OK) {
+        const auto* i = static_cast<const uint16_t*>(p);
+        out.indices.assign(i, i + triangles * 3);
+        ib->Unlock();
+    }
+    return out;
+}
+
 inline std::unique_ptr<gfx::Device> MakeRecorder() {
-    auto device = std::make_unique<gfx::RecordingDevice>();
+    auto device = std::make_unique<CapturingDevice>();
     if (AdapterSetup()) AdapterSetup()(*device);
     CurrentRecorder() = device.get();
     return device;
@@ -112,7 +161,7 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    gfx::RecordingDevice& device() { return *CurrentRecorder(); }
+    CapturingDevice& device() { return static_cast<CapturingDevice&>(*CurrentRecorder()); }
 
     bool openDisplay_ = true;
     std::filesystem::path dir_;
