@@ -28,7 +28,6 @@ struct PlaceholderGroup {
     }
 };
 
-PlaceholderGroup escena("ESCENA_", 16);
 PlaceholderGroup text("TEXT_", 7);
 
 }  // namespace
