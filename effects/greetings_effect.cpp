@@ -14,10 +14,14 @@ GreetingsEffect greetings("GREETINGS");
 
 GreetingsEffect::GreetingsEffect(const char* effectName) : Effect(effectName) {}
 
+// The factors expect the classic generator's 0..32767; the C library's rand() may run
+// far wider, so only its low 15 bits are used.
+int Rand15() { return std::rand() & 0x7FFF; }
+
 void SeedWaterOscillators(float* phases, float* speeds) {
     for (int n = 0; n < kWaterVertexCount; ++n) {
-        phases[n] = static_cast<float>(std::rand()) * 0.000095876945f;
-        speeds[n] = static_cast<float>(std::rand()) * 0.000036622212f + 1.8f;
+        phases[n] = static_cast<float>(Rand15()) * 0.000095876945f;
+        speeds[n] = static_cast<float>(Rand15()) * 0.000036622212f + 1.8f;
     }
 }
 

@@ -30,7 +30,9 @@ private:
     uint16_t indices_[kWaterIndexCount];
 };
 
-// Draws the oscillators' phases and speeds from rand(), point after point.
+// 15 bits of rand(), 0..32767, whatever the C library's range.
+int Rand15();
+// Draws the oscillators' phases and speeds from Rand15(), point after point.
 void SeedWaterOscillators(float* phases, float* speeds);
 // The grid's vertices at time t: flat at y = -0.15, normals from the wave heights.
 void BuildWaterVertices(const float* phases, const float* speeds, float t, MeshVertex* out);

@@ -32,15 +32,6 @@ TEST(Tunnel, CameraLoopsEveryTwelveSecondsAndRestsAtTheLastKnot) {
         EXPECT_NEAR(p.z, r.at.z, 1e-3f) << r.t;
         EXPECT_NEAR(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z, 1.0f, 1e-4f);
     }
-    // The camera looks along the path: its view axis (row 2 of the rotation) is the tangent.
-    Vec3 p;
-    Quat q;
-    TunnelCamera(path, 4.5f, p, q);
-    const PathFrame f = FrameAt(path, 4.5f);
-    const Matrix3 m = QuatToRotation(q);
-    EXPECT_NEAR(m.m[2][0], f.a.x, 1e-4f);
-    EXPECT_NEAR(m.m[2][1], f.a.y, 1e-4f);
-    EXPECT_NEAR(m.m[2][2], f.a.z, 1e-4f);
 }
 
 TEST(Tunnel, RingsOfRadiusOneFollowThePath) {

@@ -17,7 +17,7 @@ constexpr float kPi = 3.14159265f;
 TEST(Water, OscillatorsComeFromRandInOrderAndSpanTheirRanges) {
     std::vector<float> phases(kWaterVertexCount), speeds(kWaterVertexCount);
     std::srand(7);
-    const int first = std::rand(), second = std::rand();
+    const int first = std::rand() & 0x7FFF, second = std::rand() & 0x7FFF;
     std::srand(7);
     SeedWaterOscillators(phases.data(), speeds.data());
     EXPECT_FLOAT_EQ(phases[0], static_cast<float>(first) * 0.000095876945f);
