@@ -23,6 +23,8 @@ int AppFrame();
 // The shutdown sequence; tolerates subsystems that never started. 0 or -1.
 int AppShutdown();
 
+// Clears the run-time error flag (start-up does it).
+void ResetAppFrameFailed();
 // True when the last AppFrame stopped the loop because of a run-time error.
 bool AppFrameFailed();
 

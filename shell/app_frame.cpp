@@ -27,6 +27,7 @@ void* frameObserverContext = nullptr;
 void SetRenderTimingStats(FrameStats* stats) { timingStats = stats; }
 
 bool AppFrameFailed() { return frameFailed; }
+void ResetAppFrameFailed() { frameFailed = false; }
 
 void SetFrameObserver(FrameObserver observer, void* context) {
     frameObserver = observer;

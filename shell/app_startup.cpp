@@ -36,6 +36,7 @@ int ArchiveProviderResult() { return archiveResult; }
 int GxAppInit() {
     const DemoSettings& settings = Settings();
     const AppConfig& config = Config();
+    ResetAppFrameFailed();
 
     VfsInit();
     archiveResult = AddProvider(kProviderZip, "data.dat");

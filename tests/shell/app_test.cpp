@@ -1,0 +1,179 @@
+// Start-up order, the frame function and shutdown over a recording device.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "demosys/effect.h"
+#include "demosys/timeline.h"
+#include "platform/clock/clock.h"
+#include "platform/window/settings_dialog.h"
+#include "platform/window/window_hooks.h"
+#include "shell/app.h"
+#include "shell/demo_hooks.h"
+#include "shell/load_files.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace zep {
+namespace {
+
+// Counts the walks that reach it.
+class ProbeEffect : public Effect {
+public:
+    ProbeEffect() : Effect("PROBE") {}
+    void BeginFrame(float) override { ++begins; }
+    void EndFrame(float) override { ++ends; }
+    int Render(float t) override {
+        renderTimes.push_back(t);
+        return 1;
+    }
+    int Command(float, const char* text) override { return std::string(text) == "FAIL" ? -1 : 0; }
+    int begins = 0, ends = 0;
+    std::vector<float> renderTimes;
+};
+ProbeEffect probe;
+
+constexpr const char* kTexts = "<TEXT><ID>\"hello\"</ID><DATA>\"Hello\"</DATA></TEXT>";
+
+class AppTest : public test::ScratchTest {
+protected:
+    void SetUp() override {
+        ScratchTest::SetUp();
+        SetClockSource(&clock);
+        Settings() = DemoSettings{};
+        Settings().textSuffix = "_ENG.txt";
+        Config() = AppConfig{};
+        InstallDemoHooks();
+        probe.begins = probe.ends = 0;
+        probe.renderTimes.clear();
+    }
+    void TearDown() override {
+        AppShutdown();
+        RemoveKeyHook();
+        RemoveActivationHook();
+        ResetTimeline();
+        SetClockSource(nullptr);
+        ScratchTest::TearDown();
+    }
+    // A tree the start-up sequence accepts.
+    void WriteTree(const std::string& script) {
+        test::WriteFile("data/script.txt", script);
+        test::WriteFile("data/texts/text_eng.txt", kTexts);
+        std::filesystem::create_directories("data/shaders");
+    }
+    bool HasBox(const std::string& text) const {
+        for (const std::string& b : test::Boxes())
+            if (b == text) return true;
+        return false;
+    }
+    VirtualClock clock{1000};
+};
+
+TEST_F(AppTest, LoadScriptAndLoadTuneReportMissingAndEmptyFiles) {
+    EXPECT_EQ(-1, LoadScript("data/none.txt"));
+    EXPECT_TRUE(HasBox("ERROR: File not found data/none.txt"));
+    test::WriteFile("data/empty.txt", "");
+    EXPECT_EQ(-1, LoadScript("data/empty.txt"));  // zero bytes: no whole item read
+    EXPECT_TRUE(HasBox("ERROR: Error reading script from data/empty.txt"));
+
+    Tune* music = FindTune("MUSIC");
+    ASSERT_NE(nullptr, music);
+    EXPECT_EQ(-1, LoadTune(music, "data/zep01.mp3"));
+    EXPECT_TRUE(HasBox("ERROR: Error file not found data/zep01.mp3"));
+    test::WriteFile("data/zep01.mp3", "ID3 bytes");
+    EXPECT_EQ(0, LoadTune(music, "data/zep01.mp3"));
+    EXPECT_EQ(9u, music->size);
+    EXPECT_EQ(0, std::memcmp(music->data, "ID3 bytes", 9));
+}
+
+TEST_F(AppTest, ShutdownToleratesSubsystemsThatNeverStarted) {
+    EXPECT_EQ(0, AppShutdown());
+    EXPECT_EQ(0, AppShutdown());
+}
+
+TEST_F(AppTest, FailingStepShowsItsMessagesInOrder) {
+    // No tree at all: the music is missing (start-up goes on), then the script stops it.
+    EXPECT_EQ(-1, GxAppInit());
+    const std::vector<std::string> expected = {"ERROR: Error file not found data/zep01.mp3",
+                                               "ERROR: File not found Data/Script.txt",
+                                               "Error: Error initiating demosys. Quitting"};
+    EXPECT_EQ(expected, test::Boxes());
+    EXPECT_EQ(-1, ArchiveProviderResult());  // without data.dat, plain files only
+    EXPECT_EQ(0, AppShutdown());
+}
+
+TEST_F(AppTest, MissingTextsFailTheLastStep) {
+    test::WriteFile("data/script.txt", "FXSTART PROBE\n");
+    std::filesystem::create_directories("data/shaders");
+    EXPECT_EQ(-1, GxAppInit());
+    ASSERT_FALSE(test::Boxes().empty());
+    EXPECT_EQ("ERROR: Error loading data/texts/text.txt", test::Boxes().back());
+}
+
+TEST_F(AppTest, FramesDrawUntilTheScriptEnds) {
+    WriteTree("FXSTART PROBE\nWAIT 0.05\nFXSTOP PROBE\n");
+    ASSERT_EQ(0, GxAppInit());
+    EXPECT_TRUE(HasBox("ERROR: Error file not found data/zep01.mp3"));  // and it went on
+    int frames = 0;
+    while (AppFrame() == 1 && frames < 100) {
+        ++frames;
+        clock.Advance(20);
+    }
+    EXPECT_FALSE(AppFrameFailed());
+    // The WAIT begins in frame 0 and is over in frame 3 (60 ms), whose FXSTOP ends the
+    // list before anything is drawn.
+    EXPECT_EQ(3, frames);
+    EXPECT_EQ(3, probe.begins);
+    EXPECT_EQ(3, probe.ends);
+    EXPECT_EQ(3u, device().CountOf("Present"));
+    // Cleared with the post filter's background (black, alpha 0).
+    const auto clears = device().CallsOf("Clear");
+    ASSERT_FALSE(clears.empty());
+    EXPECT_EQ(0u, clears[0].args[2]);
+}
+
+TEST_F(AppTest, LostDeviceSkipsDrawingButNotTheBeginWalk) {
+    WriteTree("FXSTART PROBE\nWAIT 100\n");
+    ASSERT_EQ(0, GxAppInit());
+    ASSERT_EQ(1, AppFrame());
+    device().cooperativeLevel = gfx::ERR_DEVICELOST;
+    device().ClearCalls();
+    ASSERT_EQ(1, AppFrame());
+    ASSERT_EQ(1, AppFrame());
+    EXPECT_EQ(3, probe.begins);
+    EXPECT_EQ(1, probe.ends);
+    EXPECT_EQ(0u, device().CountOf("Present"));
+    EXPECT_EQ(0u, device().CountOf("BeginScene"));
+}
+
+TEST_F(AppTest, InactiveWindowPausesDemoTime) {
+    WriteTree("FXSTART PROBE\nWAIT 100\n");
+    ASSERT_EQ(0, GxAppInit());
+    clock.Advance(500);
+    ASSERT_EQ(1, AppFrame());
+    const float before = GetDemoTime();
+
+    DispatchActivation(false);
+    const uint32_t pausedAt = clock.Milliseconds();
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(1, AppFrame());
+    EXPECT_EQ(pausedAt + 50, clock.Milliseconds());  // each inactive frame sleeps 10 ms
+    EXPECT_EQ(1u, probe.renderTimes.size());
+    clock.Advance(3000);
+
+    DispatchActivation(true);
+    DispatchActivation(true);  // the focus the window reports again changes nothing
+    ASSERT_EQ(1, AppFrame());
+    EXPECT_NEAR(before, GetDemoTime(), 0.002f);
+    EXPECT_EQ(2u, probe.renderTimes.size());
+}
+
+TEST_F(AppTest, RunTimeErrorStopsTheLoop) {
+    WriteTree("FXCOMMAND PROBE FAIL\n");
+    ASSERT_EQ(0, GxAppInit());
+    EXPECT_EQ(0, AppFrame());
+    EXPECT_TRUE(AppFrameFailed());
+    EXPECT_EQ("Error: Script Runtime Error", test::Boxes().back());
+}
+
+}  // namespace
+}  // namespace zep
