@@ -1,0 +1,118 @@
+// zep01-inspect tagged FILE: the tree the tagged text reader builds, as JSON.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "resources/tagged_text.h"
+#include "resources/vfs.h"
+#include "tools/inspect/inspect_command.h"
+
+namespace {
+
+// Bytes read as Latin-1, written as a JSON string.
+void AppendString(std::string& out, const std::string& bytes) {
+    out += '"';
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out += '"';
+}
+
+// The float's shortest decimal form; JSON has no infinities, so they print as null.
+void AppendReal(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        if (static_cast<float>(std::strtod(text, nullptr)) == value) break;
+    }
+    out += text;
+}
+
+// Written with an explicit stack: documents may nest deeper than the call stack allows.
+std::string TreeJson(const zep::TaggedNode& root) {
+    std::string out = "{\"ok\":true,\"children\":[";
+    std::vector<std::pair<const zep::TaggedNode*, size_t>> stack{{&root, 0}};
+    while (!stack.empty()) {
+        auto& [node, next] = stack.back();
+        if (next == node->children.size()) {
+            out += "]}";
+            stack.pop_back();
+            continue;
+        }
+        if (next > 0) out += ',';
+        const zep::TaggedNode& child = *node->children[next++];
+        switch (child.kind) {
+            case zep::kTaggedElement:
+                out += "{\"element\":";
+                AppendString(out, child.text);
+                out += ",\"children\":[";
+                stack.push_back({&child, 0});
+                break;
+            case zep::kTaggedInteger:
+                out += "{\"int\":" + std::to_string(child.intValue) + "}";
+                break;
+            case zep::kTaggedReal:
+                out += "{\"real\":";
+                AppendReal(out, child.realValue);
+                out += "}";
+                break;
+            default:
+                out += "{\"string\":";
+                AppendString(out, child.text);
+                out += "}";
+                break;
+        }
+    }
+    return out;
+}
+
+// The engine lower-cases whole paths; the tool enters the file's directory first so
+// that only the file name is read the engine's way.
+std::string EnterDirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return path;
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    if (chdir(dir.c_str()) != 0) return path;
+    return path.substr(slash + 1);
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: zep01-inspect tagged FILE\n");
+        return 2;
+    }
+    const std::string name = EnterDirectoryOf(args[0]);
+    zep::VfsInit();
+    zep::TaggedDocument document;
+    const int result = zep::ReadTaggedFile(document, name.c_str());
+    std::string out = result == 0 ? TreeJson(*document.root) : "{\"ok\":false}";
+    zep::FreeTagged(document);
+    zep::VfsShutdown();
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
+zep::inspect::InspectCommand command("tagged", "FILE", Run);
+
+}  // namespace

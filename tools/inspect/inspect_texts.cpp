@@ -1,0 +1,70 @@
+// zep01-inspect texts FILE: the text table read from FILE itself, as JSON.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "resources/text_table.h"
+#include "resources/vfs.h"
+#include "tools/inspect/inspect_command.h"
+
+namespace {
+
+std::string Latin1(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string EnterDirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return path;
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    if (chdir(dir.c_str()) != 0) return path;
+    return path.substr(slash + 1);
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: zep01-inspect texts FILE\n");
+        return 2;
+    }
+    const std::string name = EnterDirectoryOf(args[0]);
+    zep::VfsInit();
+    nlohmann::json out;
+    if (zep::LoadTextTableFile(name.c_str()) != 0) {
+        out = {{"ok", false}};
+    } else {
+        nlohmann::json texts = nlohmann::json::array();
+        const auto& table = zep::TextTable();
+        for (zep::Handle h = table.First(); h != zep::kNoHandle; h = table.Next(h)) {
+            const zep::TextRecord& record = **table.Get(h);
+            nlohmann::json items = nlohmann::json::array();
+            for (const auto& item : record.content) {
+                if (item.itemKind == zep::kTextBreak) items.push_back({{"br", true}});
+                else if (item.itemKind == zep::kTextColor) items.push_back({{"color", item.color}});
+                else items.push_back({{"string", Latin1(item.text)}});
+            }
+            texts.push_back({{"id", Latin1(record.id)}, {"items", items}});
+        }
+        out = {{"ok", true}, {"texts", texts}};
+    }
+    zep::FreeTextTable();
+    zep::VfsShutdown();
+    std::printf("%s\n", out.dump().c_str());
+    return 0;
+}
+
+zep::inspect::InspectCommand command("texts", "FILE", Run);
+
+}  // namespace

@@ -1,0 +1,47 @@
+// zep01-inspect zip ARCHIVE: the entry index the zip provider builds, in its order.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "resources/zip_provider.h"
+#include "tools/inspect/inspect_command.h"
+
+namespace {
+
+std::string Latin1(const std::string& bytes) {
+    std::string out;
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+int Run(const std::vector<std::string>& args) {
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: zep01-inspect zip ARCHIVE\n");
+        return 2;
+    }
+    zep::ZipProvider provider;
+    nlohmann::json out;
+    if (provider.OpenArchive(args[0].c_str()) != 0) {
+        out = {{"ok", false}};
+    } else {
+        nlohmann::json entries = nlohmann::json::array();
+        for (const auto& e : provider.Entries())
+            entries.push_back({{"name", Latin1(e.name)}, {"entryNumber", e.entryNumber}, {"directoryOffset", e.directoryOffset}});
+        out = {{"ok", true}, {"entries", entries}};
+    }
+    std::printf("%s\n", out.dump().c_str());
+    return 0;
+}
+
+zep::inspect::InspectCommand command("zip", "ARCHIVE", Run);
+
+}  // namespace
