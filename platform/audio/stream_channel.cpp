@@ -16,6 +16,7 @@ namespace {
 // Frames mpg123 must decode before a load counts as MPEG audio: random bytes can hold
 // a frame header by chance, but rarely a run of them.
 constexpr uint64_t kMinFramesDecoded = 1;
+constexpr long kSeekPreframes = 8;
 
 mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t bytes) {
     auto* source = static_cast<StreamChannel::Source*>(handle);
@@ -60,6 +61,10 @@ int StreamChannel::Load(const uint8_t* bytes, size_t size) {
 
     bool ok = mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_GAPLESS | MPG123_QUIET, 0.0) == MPG123_OK;
     ok = ok && mpg123_param(mh, MPG123_RESYNC_LIMIT, 4096, 0.0) == MPG123_OK;
+    // After a seek, enough earlier frames are decoded to refill the layer III bit
+    // reservoir (up to 511 bytes back, several frames at low bit rates), so that a
+    // seek gives the very samples a straight decode gives.
+    ok = ok && mpg123_param(mh, MPG123_PREFRAMES, kSeekPreframes, 0.0) == MPG123_OK;
     // Every rate mpg123 knows, mono or stereo, always as signed 16-bit.
     ok = ok && mpg123_format_none(mh) == MPG123_OK;
     const long* rates = nullptr;
