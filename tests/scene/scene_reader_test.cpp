@@ -198,6 +198,10 @@ TEST(SceneReader, MalformedFilesAreRefusedAndLeaveTheSceneCleared) {
         return t.U32(kind).S32(index).U32(0);
     };
     Bytes longMaterial = Part(3, std::string(128, 'm'));
+    std::vector<Bytes> cycle = {Object("a", {Part(3, "")}, 2), Object("b", {Part(3, "")}, 0),
+                                Object("c", {Part(3, "")}, 1), Object("root", {Part(3, "")})};
+    std::vector<Bytes> chain;
+    for (int i = 0; i < 1100; ++i) chain.push_back(Object("n", {Part(1, "", 1)}, i - 1));
     Bytes hugeCount;
     hugeCount.U32(6).U32(0xFFFFFFFFu);
 
@@ -208,6 +212,8 @@ TEST(SceneReader, MalformedFilesAreRefusedAndLeaveTheSceneCleared) {
         {"parent out of range", File(objects(2))},
         {"parent below -1", File(objects(-2))},
         {"own parent", File(objects(1))},
+        {"parent cycle", File(cycle)},
+        {"hierarchy deeper than the drawing walk allows", File(chain)},
         {"vertex index out of range", File({Object("a", {badIndex})})},
         {"zero vertices", File({Object("a", {zeroVertices})})},
         {"zero parts", File({noParts})},

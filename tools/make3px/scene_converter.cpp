@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <assimp/Importer.hpp>
+#include <cctype>
 #include <cmath>
 #include <map>
 
@@ -82,14 +83,20 @@ aiQuaternion SampleRotations(const aiQuatKey* keys, unsigned count, double t) {
 struct Converter {
     const aiScene* scene = nullptr;
     const ConvertOptions* options = nullptr;
+    bool gltf = false;
     const aiAnimation* animation = nullptr;
     std::map<const aiNode*, const aiNodeAnim*> channels;
     std::vector<const aiNode*> nodes;         // objects, in file order (parents first)
     std::map<const aiNode*, int> objectIndex;
     std::map<std::string, const aiNode*> byName;
 
+    std::map<std::string, bool> holders;  // names of camera and light nodes
+
     void Collect(const aiNode* node, bool isRoot) {
-        const bool skip = isRoot && node->mNumMeshes == 0;  // a bare root holds no geometry
+        // A bare root holds no geometry, and a leaf that only carries a camera or a
+        // light becomes that camera or light, not an object.
+        const bool holder = node->mNumMeshes == 0 && node->mNumChildren == 0 && holders.count(node->mName.C_Str());
+        const bool skip = (isRoot && node->mNumMeshes == 0) || holder;
         if (!skip) {
             objectIndex[node] = int(nodes.size());
             nodes.push_back(node);
@@ -119,9 +126,20 @@ struct Converter {
         return m;
     }
 
+    // Whether the world placement of a node moves (cameras and lights).
     bool Animated(const aiNode* node) const {
         for (const aiNode* n = node; n; n = n->mParent)
             if (channels.count(n)) return true;
+        return false;
+    }
+
+    // Whether an object's pose relative to its parent object moves: its own channel or
+    // one of a node between it and that parent.
+    bool LocallyAnimated(const aiNode* node) const {
+        for (const aiNode* n = node; n; n = n->mParent) {
+            if (n != node && objectIndex.count(n)) return false;
+            if (channels.count(n)) return true;
+        }
         return false;
     }
 
@@ -235,6 +253,8 @@ struct Converter {
                 return "the scene has no animation " + std::to_string(options->animation);
             animation = scene->mAnimations[options->animation];
         }
+        for (unsigned i = 0; i < scene->mNumCameras; ++i) holders[scene->mCameras[i]->mName.C_Str()] = true;
+        for (unsigned i = 0; i < scene->mNumLights; ++i) holders[scene->mLights[i]->mName.C_Str()] = true;
         Collect(scene->mRootNode, true);
         if (animation)
             for (unsigned c = 0; c < animation->mNumChannels; ++c) {
@@ -255,7 +275,7 @@ struct Converter {
             const std::string e = Geometry(node, obj);
             if (!e.empty()) return e;
             out.objects.push_back(std::move(obj));
-            if (hasAnimation && Animated(node)) {
+            if (hasAnimation && LocallyAnimated(node)) {
                 PxKeyTrack t;
                 t.keysPerSecond = options->keysPerSecond;
                 t.targetKind = kTargetObject;
@@ -311,10 +331,12 @@ struct Converter {
             PxCamera cam;
             cam.name = src->mName.C_Str();
             if (cam.name.size() > kMaxCameraName) return "camera \"" + cam.name.substr(0, 32) + "...\" has a name longer than 255 bytes";
-            // assimp gives the full horizontal angle for the source's aspect; keep the
-            // vertical angle and widen or narrow it to the demo's aspect of 0.75.
+            // Keep the source's vertical angle and widen or narrow the view to the demo's
+            // aspect of 0.75. assimp's glTF reader stores yfov * aspect as the horizontal
+            // angle; its other readers store half the horizontal angle.
             const float aspect = src->mAspect > 0 ? src->mAspect : 4.0f / 3.0f;
-            const float halfVertical = std::atan(std::tan(src->mHorizontalFOV * 0.5f) / aspect);
+            const float halfVertical = gltf ? 0.5f * src->mHorizontalFOV / aspect
+                                            : std::atan(std::tan(src->mHorizontalFOV) / aspect);
             cam.fieldOfView = 2.0f * std::atan(std::tan(halfVertical) / 0.75f) * 57.29578f;
             cam.nearPlane = src->mClipPlaneNear;
             cam.farPlane = src->mClipPlaneFar;
@@ -328,7 +350,9 @@ struct Converter {
             auto pose = [&, frameRotation](double tk) {
                 const aiMatrix4x4 world = node ? World(node, tk) : aiMatrix4x4();
                 Pose p = RigidPart(world);
-                p.position = world * src->mPosition;
+                // A camera on a node sits at the node's origin (assimp's glTF reader
+                // repeats the node's translation in mPosition).
+                p.position = node ? world * aiVector3D(0, 0, 0) : src->mPosition;
                 p.rotation = p.rotation * frameRotation;
                 p.rotation.Normalize();
                 return PxKey{ToDemo(p.position), ToDemo(p.rotation)};
@@ -377,6 +401,9 @@ std::string ConvertScene(const std::string& path, const ConvertOptions& options,
     Converter c;
     c.scene = scene;
     c.options = &options;
+    std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    c.gltf = ext == ".gltf" || ext == ".glb";
     return c.Run(out);
 }
 
