@@ -21,6 +21,7 @@ void KeepBox(const char*, const char* text) { g_box = text; }
 // The double that prints as the float's shortest decimal form.
 double Shortest(float value) {
     if (!std::isfinite(value)) return static_cast<double>(value);
+    if (value == 0.0f) return 0.0;  // no "-0.0"
     char text[32];
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
