@@ -13,6 +13,7 @@
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/timing_device.h"
 
 namespace zep {
 
@@ -26,6 +27,7 @@ int RunCheck(const CommandLine& cl) {
     config.headless = true;
     config.width = static_cast<uint32_t>(cl.width);
     config.height = static_cast<uint32_t>(cl.height);
+    InstallGlDevice();
     SetDisplayWindow(nullptr);
 
     // Start-up parses the script, the shader scripts and the texts; each failure has

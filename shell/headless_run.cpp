@@ -66,6 +66,7 @@ int RunHeadless(const CommandLine& cl) {
     InstallDemoHooks();
 
     FrameStats stats;
+    InstallGlDevice();
     if (cl.bench) {
         InstallTimingDevice();
         SetRenderTimingStats(&stats);

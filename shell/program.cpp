@@ -18,6 +18,7 @@
 #include "shell/data_dir.h"
 #include "shell/demo_hooks.h"
 #include "shell/shot_list.h"
+#include "shell/timing_device.h"
 
 #ifndef ZEP_VERSION
 #define ZEP_VERSION "0"
@@ -49,6 +50,7 @@ int RunWindowed(const CommandLine& cl) {
         return kExitFailure;
     }
     HideMouseCursor();
+    InstallGlDevice();
     SetDisplayWindow(MainWindow());
     SetDisplayWindowHook(StyleMainWindow);
     ShowMainWindow();

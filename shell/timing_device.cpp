@@ -82,6 +82,10 @@ std::unique_ptr<Device> MakeTimedGlDevice() { return std::make_unique<TimingDevi
 
 double DeviceSeconds() { return deviceSeconds; }
 
+void InstallGlDevice() {
+    SetDeviceFactory([]() -> std::unique_ptr<Device> { return CreateGlDevice(); });
+}
+
 void InstallTimingDevice() {
     deviceSeconds = 0.0;
     SetDeviceFactory(MakeTimedGlDevice);

@@ -10,6 +10,9 @@ namespace zep {
 // without one).
 double DeviceSeconds();
 
+// Makes the display create the OpenGL device (every run of the program).
+void InstallGlDevice();
+
 // Makes the display create its device wrapped in the timing device. Call before
 // InitDirect3D.
 void InstallTimingDevice();
