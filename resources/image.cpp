@@ -134,7 +134,14 @@ int Image::DecodeTga(const uint8_t* data, size_t size, bool keepAlpha) {
         if (bpp == 4 && !keepAlpha) out[3] = 0xFF;
     };
     if (imageType == 2) {
-        for (size_t i = 0; i < count; ++i) store(i, data + at + i * bpp);
+        // Whole rows at a time; alpha forced afterwards when it is not kept.
+        const size_t rowBytes = size_t{w} * bpp;
+        for (size_t r = 0; r < h; ++r) {
+            uint8_t* out = target(r * w);
+            std::memcpy(out, data + at + r * rowBytes, rowBytes);
+            if (bpp == 4 && !keepAlpha)
+                for (size_t x = 0; x < w; ++x) out[4 * x + 3] = 0xFF;
+        }
         return 0;
     }
     size_t produced = 0;

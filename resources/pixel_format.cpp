@@ -80,11 +80,17 @@ uint32_t* ArgbRow(const Image& image, uint32_t y) {
     return reinterpret_cast<uint32_t*>(image.pixels + static_cast<size_t>(y) * static_cast<size_t>(image.pitch));
 }
 
-// Box-filter resampling along one axis. `read(k)` gives source pixel k, `write(x, c)`
-// stores destination pixel x. Interval ends advance as an integer part plus a float
+// The box-filter interval of each destination pixel along one axis, as the source pixels
+// it covers with their weights. Interval ends advance as an integer part plus a float
 // fraction, so consecutive intervals join exactly.
-template <typename Read, typename Write>
-void ResampleLine(uint32_t sourceLength, uint32_t targetLength, Read read, Write write) {
+struct Span {
+    uint32_t first = 0;          // first source pixel
+    std::vector<float> weights;  // of first, first + 1, ...
+    float total = 0.0f;
+};
+
+std::vector<Span> BoxSpans(uint32_t sourceLength, uint32_t targetLength) {
+    std::vector<Span> spans(targetLength);
     const float scale = static_cast<float>(sourceLength) / static_cast<float>(targetLength);
     const int64_t stepWhole = static_cast<int64_t>(scale);
     const float stepFraction = scale - static_cast<float>(stepWhole);
@@ -99,34 +105,38 @@ void ResampleLine(uint32_t sourceLength, uint32_t targetLength, Read read, Write
         }
         // Positions relative to startWhole keep the float arithmetic small and exact.
         const float endRelative = static_cast<float>(endWhole - startWhole) + endFraction;
-        float sum[4] = {0, 0, 0, 0};
-        float total = 0.0f;
+        Span& span = spans[x];
+        span.first = static_cast<uint32_t>(std::min<int64_t>(startWhole, sourceLength));
         for (int64_t rel = 0; static_cast<float>(rel) < endRelative; ++rel) {
-            const int64_t k = startWhole + rel;
-            if (k >= static_cast<int64_t>(sourceLength)) break;
+            if (startWhole + rel >= static_cast<int64_t>(sourceLength)) break;
             const float lo = std::max(static_cast<float>(rel), startFraction);
             const float hi = std::min(static_cast<float>(rel + 1), endRelative);
-            const float weight = hi - lo;
-            if (weight <= 0.0f) continue;
-            const uint32_t c = read(static_cast<uint32_t>(k));
-            sum[0] += weight * static_cast<float>(c >> 24);
-            sum[1] += weight * static_cast<float>((c >> 16) & 0xFF);
-            sum[2] += weight * static_cast<float>((c >> 8) & 0xFF);
-            sum[3] += weight * static_cast<float>(c & 0xFF);
-            total += weight;
+            span.weights.push_back(std::max(hi - lo, 0.0f));
         }
-        uint32_t c = 0;
-        if (total > 0.0f) {
-            for (int i = 0; i < 4; ++i) {
-                const float v = sum[i] / total;
-                const uint32_t byte = v >= 255.0f ? 255u : v > 0.0f ? static_cast<uint32_t>(v) : 0u;
-                c |= byte << (24 - 8 * i);
-            }
-        }
-        write(x, c);
+        for (float w : span.weights) span.total += w;
         startWhole = endWhole;
         startFraction = endFraction;
     }
+    return spans;
+}
+
+// Weighted channel sums (alpha, red, green, blue) divided by the total weight, truncated.
+uint32_t AverageOf(const float (&sum)[4], float total) {
+    if (!(total > 0.0f)) return 0;
+    uint32_t c = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float v = sum[i] / total;
+        const uint32_t byte = v >= 255.0f ? 255u : v > 0.0f ? static_cast<uint32_t>(v) : 0u;
+        c |= byte << (24 - 8 * i);
+    }
+    return c;
+}
+
+void AddWeighted(float (&sum)[4], float weight, uint32_t c) {
+    sum[0] += weight * static_cast<float>(c >> 24);
+    sum[1] += weight * static_cast<float>((c >> 16) & 0xFF);
+    sum[2] += weight * static_cast<float>((c >> 8) & 0xFF);
+    sum[3] += weight * static_cast<float>(c & 0xFF);
 }
 
 // Channel description of a level format: mask, shift and loss for red, green, blue, alpha.
@@ -300,6 +310,24 @@ int ConvertImage(Image& destination, const Image& source) {
             std::memcpy(destination.PixelAddress(0, static_cast<int>(y)), source.PixelAddress(0, static_cast<int>(y)), rowBytes);
         return 0;
     }
+    // X8R8G8B8 into the two 16-bit layouts without alpha: the same truncation, one word at
+    // a time without the general unpack and pack.
+    const bool to565 = destination.format == FormatR5G6B5;
+    if (source.format == FormatX8R8G8B8 && (to565 || destination.format == FormatX1R5G5B5)) {
+        for (uint32_t y = 0; y < h; ++y) {
+            const uint8_t* in = source.PixelAddress(0, static_cast<int>(y));
+            uint8_t* out = destination.PixelAddress(0, static_cast<int>(y));
+            for (uint32_t x = 0; x < w; ++x) {
+                uint32_t c;
+                std::memcpy(&c, in + 4 * static_cast<size_t>(x), 4);
+                const uint32_t v = to565 ? ((c >> 8) & 0xF800) | ((c >> 5) & 0x07E0) | ((c >> 3) & 0x001F)
+                                         : ((c >> 9) & 0x7C00) | ((c >> 6) & 0x03E0) | ((c >> 3) & 0x001F);
+                out[2 * static_cast<size_t>(x)] = static_cast<uint8_t>(v);
+                out[2 * static_cast<size_t>(x) + 1] = static_cast<uint8_t>(v >> 8);
+            }
+        }
+        return 0;
+    }
     std::vector<uint32_t> scratch;
     try {
         scratch.resize(w);
@@ -342,15 +370,44 @@ int ResizeImage(Image& destination, const Image& source) {
     Image r, q;
     if (MakeArgb(r, destination.width, source.height) != 0 || MakeArgb(q, destination.width, destination.height) != 0)
         return -1;
+    std::vector<Span> across, down;
+    std::vector<float> sums;
+    try {
+        across = BoxSpans(source.width, destination.width);
+        down = BoxSpans(source.height, destination.height);
+        sums.resize(static_cast<size_t>(destination.width) * 4);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    // Horizontal pass, pixel by pixel along each row.
     for (uint32_t y = 0; y < source.height; ++y) {
         const uint32_t* in = ArgbRow(p, y);
         uint32_t* out = ArgbRow(r, y);
-        ResampleLine(source.width, destination.width, [&](uint32_t k) { return in[k]; },
-                     [&](uint32_t x, uint32_t c) { out[x] = c; });
+        for (uint32_t x = 0; x < destination.width; ++x) {
+            const Span& span = across[x];
+            float sum[4] = {0, 0, 0, 0};
+            for (size_t i = 0; i < span.weights.size(); ++i)
+                if (span.weights[i] > 0.0f) AddWeighted(sum, span.weights[i], in[span.first + i]);
+            out[x] = AverageOf(sum, span.total);
+        }
     }
-    for (uint32_t x = 0; x < destination.width; ++x) {
-        ResampleLine(source.height, destination.height, [&](uint32_t k) { return ArgbRow(r, k)[x]; },
-                     [&](uint32_t y, uint32_t c) { ArgbRow(q, y)[x] = c; });
+    // Vertical pass: whole rows are added with each weight (the same sums, in the same
+    // order, as going down each column).
+    for (uint32_t y = 0; y < destination.height; ++y) {
+        const Span& span = down[y];
+        std::fill(sums.begin(), sums.end(), 0.0f);
+        for (size_t i = 0; i < span.weights.size(); ++i) {
+            const float weight = span.weights[i];
+            if (!(weight > 0.0f)) continue;
+            const uint32_t* in = ArgbRow(r, span.first + static_cast<uint32_t>(i));
+            for (uint32_t x = 0; x < destination.width; ++x) {
+                float (&sum)[4] = *reinterpret_cast<float (*)[4]>(&sums[static_cast<size_t>(x) * 4]);
+                AddWeighted(sum, weight, in[x]);
+            }
+        }
+        uint32_t* out = ArgbRow(q, y);
+        for (uint32_t x = 0; x < destination.width; ++x)
+            out[x] = AverageOf(*reinterpret_cast<const float (*)[4]>(&sums[static_cast<size_t>(x) * 4]), down[y].total);
     }
     return ConvertImage(destination, q);
 }
