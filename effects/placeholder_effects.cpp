@@ -28,6 +28,5 @@ struct PlaceholderGroup {
     }
 };
 
-PlaceholderGroup text("TEXT_", 7);
 
 }  // namespace

@@ -43,9 +43,10 @@ uint32_t EnvMap(uint32_t x, uint32_t y) {
     return 0xFF000000u | ((x * 4) << 16) | ((y * 4) << 8) | (255 - x * 2);
 }
 
+// The source tree: ZEP_SOURCE_DIR from the environment, else the one this was built from.
 std::filesystem::path SourceDir() {
     const char* dir = std::getenv("ZEP_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path(".");
+    return dir ? std::filesystem::path(dir) : std::filesystem::path(ZEP_EFFECTS_SOURCE_DIR);
 }
 
 }  // namespace

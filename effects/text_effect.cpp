@@ -1,0 +1,171 @@
+// The text effects "TEXT_00" ... "TEXT_06": texts of the text table laid out in 3D.
+#include "effects/text_effect.h"
+
+#include <cstdlib>
+
+#include "effects/command_words.h"
+#include "effects/font_effect.h"
+#include "platform/report/show_error.h"
+#include "render/shader_manager.h"
+#include "scene/camera.h"
+#include "scene/scene.h"
+#include "scene/scene_effect.h"
+
+namespace zep {
+
+namespace {
+
+TextEffect texts[] = {
+    TextEffect("TEXT_00"), TextEffect("TEXT_01"), TextEffect("TEXT_02"), TextEffect("TEXT_03"),
+    TextEffect("TEXT_04"), TextEffect("TEXT_05"), TextEffect("TEXT_06"),
+};
+
+constexpr float kFadeStep = 1.0f / 255.0f;
+
+struct DrawContext {
+    const FontEffect* font;
+    Vec3 p, u, v;
+    float scale;
+};
+
+// Draws one glyph at p + x U + y V in the font's own orientation, before the next one.
+void DrawGlyph(const GlyphPlacement& g, void* context) {
+    const auto* d = static_cast<const DrawContext*>(context);
+    Mesh* mesh = d->font->glyphs[g.c].mesh;
+    if (!mesh) return;
+    const Vec3 at = {d->p.x + g.x * d->u.x + g.y * d->v.x, d->p.y + g.x * d->u.y + g.y * d->v.y,
+                     d->p.z + g.x * d->u.z + g.y * d->v.z};
+    const Matrix4 world = MatrixFromPositionRotationScale(at, kIdentityQuat, d->scale);
+    for (RenderItem& item : mesh->items) {
+        item.sortDistance = 0.0f;
+        item.world = world;
+        SetShaderColour(item.shader, g.argb);
+        QueueItem(&item);
+    }
+    DrawQueue();
+}
+
+}  // namespace
+
+TextFade ComputeTextFade(bool fadingIn, bool fadingOut, float fadeStart, float fadeDuration, float time) {
+    TextFade fade;
+    if (fadingIn) {
+        if (fadeDuration == 0.0f) {
+            fade.a = 1.0f;
+        } else {
+            fade.a = (time - fadeStart) / fadeDuration;
+            fade.step = -kFadeStep;
+        }
+    } else if (fadingOut) {
+        if (fadeDuration == 0.0f) {
+            fade.a = 0.0f;
+        } else {
+            fade.a = 1.0f - (time - fadeStart) / fadeDuration;
+            fade.step = kFadeStep;
+        }
+    }
+    return fade;
+}
+
+void LayoutText(const TextRecord& text, const FontEffect& font, float scale, TextFade fade, GlyphSink sink,
+                void* context) {
+    float x = 0.0f, y = 0.0f;
+    uint32_t rgb = 0xFFFFFFu;
+    float a = fade.a;
+    for (const TextItem& item : text.content) {
+        if (item.itemKind == kTextColor) {
+            rgb = item.color & 0xFFFFFFu;
+        } else if (item.itemKind == kTextBreak) {
+            x = 0.0f;
+            y = y + font.separation * scale;
+        } else {
+            for (const char ch : item.text) {
+                const unsigned char c = static_cast<unsigned char>(ch);
+                const float alpha = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+                if (c == ' ') {
+                    x = x + 6.5f * scale;
+                } else {
+                    const uint32_t argb = (static_cast<uint32_t>(alpha * 255.0f) << 24) | rgb;
+                    sink(GlyphPlacement{c, x, y, argb}, context);
+                    x = x + (font.Advance(c) + 0.5f) * scale;
+                }
+                a = a + fade.step;
+            }
+        }
+    }
+}
+
+TextEffect::TextEffect(const char* effectName) : Effect(effectName) {}
+
+int TextEffect::Command(float t, const char* commandText) {
+    Effect::Command(t, commandText);
+    const CommandWords words(commandText);
+    if (words.Is(0, "SETFONT")) {
+        font = dynamic_cast<FontEffect*>(FindEffect(words[1]));
+    } else if (words.Is(0, "SETTARGET")) {
+        // Only a scene effect carries a scene; any other name counts as no scene at all.
+        auto* scene = dynamic_cast<SceneEffect*>(FindEffect(words[1]));
+        if (!scene) {
+            ShowError("Escena %s no existe!", words[1]);
+            return -1;
+        }
+        targetScene = scene;
+        objectName = std::string(words[2]).substr(0, 255);
+    } else if (words.Is(0, "SETTEXT")) {
+        const char* id = CommandWords::Remainder(commandText);
+        const TextRecord* record = FindText(id);
+        if (!record) {
+            ShowError("Texto con id %s no existe!", id);
+            return -1;
+        }
+        text = record;
+    } else if (words.Is(0, "FADEIN")) {
+        fadingOut = false;
+        fadingIn = true;
+        fadeDuration = static_cast<float>(std::atof(words[1]));
+        fadeStart = t;
+    } else if (words.Is(0, "FADEOUT")) {
+        fadingIn = false;
+        fadingOut = true;
+        fadeDuration = static_cast<float>(std::atof(words[1]));
+        fadeStart = t;
+    } else if (words.Is(0, "SETSCALE")) {
+        scale = static_cast<float>(std::atof(words[1]));
+    }
+    return 0;
+}
+
+int TextEffect::Render(float t) {
+    if (!font || !font->loaded) {
+        ShowError("%s esta usando una font que no existe", name);
+        return -1;
+    }
+    if (!targetScene) {
+        ShowError("%s no tiene asignada una escena", name);
+        return -1;
+    }
+    if (!text) {
+        ShowError("%s no tiene asignado ningun texto", name);
+        return -1;
+    }
+    Scene& scene = targetScene->scene;
+    Camera camera;
+    InitCamera(camera);
+    ComputeCamera(scene, camera, t);
+    SceneObject* object = scene.FindObject(objectName.c_str());
+    if (!object) {
+        ShowError("la escena asignada no tiene un objeto que se llame %s", objectName.c_str());
+        return -1;
+    }
+    Vec3 p;
+    Quat q;
+    ObjectTransform(*object, p, q);
+    objectMatrix = MatrixFromPositionRotation(p, q);
+    const Matrix4& m = objectMatrix;
+    DrawContext context{font, p, {m.m[0][0], m.m[1][0], m.m[2][0]}, {m.m[0][2], m.m[1][2], m.m[2][2]}, scale};
+    LayoutText(*text, *font, scale, ComputeTextFade(fadingIn, fadingOut, fadeStart, fadeDuration, t), &DrawGlyph,
+               &context);
+    return 1;
+}
+
+}  // namespace zep
