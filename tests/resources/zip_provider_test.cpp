@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,56 @@ TEST_F(ZipTest, ListingTakenOverOnlyWithADirectoryEntry) {
     std::filesystem::remove("data.dat");
     UseArchive("nodirs.zip");
     EXPECT_EQ(List("data/shaders/", "*.txt"), (std::vector<std::string>{"data/shaders//loose.txt"}));
+}
+
+std::vector<uint8_t> FixtureBytes(const char* name) {
+    std::ifstream in(test::Fixture(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Save(const char* path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST_F(ZipTest, DeclaredSizesDoNotDecideAllocations) {
+    // Both headers claim almost 4 GiB for the 26 stored bytes of data/script.txt.
+    auto bytes = FixtureBytes("stored.zip");
+    for (const char* signature : {"PK\x01\x02", "PK\x03\x04"}) {
+        auto at = std::search(bytes.begin(), bytes.end(), signature, signature + 4);
+        ASSERT_NE(at, bytes.end());
+        const size_t sizeField = static_cast<size_t>(at - bytes.begin()) + (signature[2] == 1 ? 24 : 22);
+        for (int i = 0; i < 4; ++i) bytes[sizeField + i] = i == 0 ? 0xF0 : 0xFF;
+    }
+    Save("data.dat", bytes);
+    ASSERT_EQ(AddProvider(kProviderZip, "data.dat"), 0);
+    VfsFile* f = OpenFile("data/script.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Seek(0, 2), 0);
+    EXPECT_EQ(f->Tell(), 26);  // what the entry really holds
+    CloseFile(f);
+    EXPECT_EQ(ReadAll("data/script.txt"), "archive script\r\nline two\r\n");
+}
+
+TEST_F(ZipTest, TruncatedArchivesFailOrServeWhatIsThere) {
+    const auto whole = FixtureBytes("dirs.zip");
+    for (size_t n = 0; n < whole.size(); n += 7) {
+        VfsShutdown();
+        VfsInit();
+        Save("data.dat", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n)));
+        if (AddProvider(kProviderZip, "data.dat") != 0) continue;
+        std::vector<uint8_t> ignored;
+        ReadWholeFile("data/shaders/agua.txt", ignored);
+        char buffer[kVfsPathSize];
+        if (VfsFindFirst("data/", "*"))
+            while (VfsFindNext(buffer)) {
+            }
+    }
+    // Cut before its central directory, an archive is refused.
+    VfsShutdown();
+    VfsInit();
+    Save("data.dat", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+    EXPECT_EQ(AddProvider(kProviderZip, "data.dat"), -1);
 }
 
 TEST(ArchivePattern, Table) {
