@@ -1,0 +1,234 @@
+// The player run as a program on a small show: frames, sound, exit status, determinism.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stb_image.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs argv with stdout and stderr into files of the scratch folder.
+Outcome RunIn(const fs::path& dir, std::vector<std::string> argv) {
+    const fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    Outcome run;
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = ReadAll(outPath);
+    run.err = ReadAll(errPath);
+    return run;
+}
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    bool ok() const { return w > 0; }
+    // Red, green, blue at a point.
+    std::array<int, 3> At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
+};
+
+Picture Load(const fs::path& path) {
+    Picture p;
+    int n = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 3);
+    if (!data) return Picture{};
+    p.rgb.assign(data, data + static_cast<size_t>(p.w) * p.h * 3);
+    stbi_image_free(data);
+    return p;
+}
+
+size_t CountFrames(const fs::path& folder) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".png") ++n;
+    return n;
+}
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Leaks inside the GL driver, unloaded at exit, cannot be attributed; the unit
+        // tests watch our own allocations.
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        dir_ = fs::temp_directory_path() / ("zep_e2e_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome Player(std::vector<std::string> args) {
+        args.insert(args.begin(), ZEP01_BINARY);
+        return RunIn(dir_, args);
+    }
+
+    fs::path dir_;
+    const std::string tree_ = E2E_TREE;
+};
+
+// The background of the test show, BACKGROUND 0.8 0.4 0.2.
+const std::array<int, 3> kBackground = {204, 102, 51};
+
+TEST_F(PlayerTest, PlaysTheShowToItsEndWithTheScriptedPictures) {
+    const fs::path frames = dir_ / "frames";
+    const Outcome run = Player({"--capture", frames.string(), "--data", tree_, "--fps", "10"});
+    ASSERT_EQ(0, run.status) << run.err;
+    // The script's waits add up to 13 s; its last command ends the show.
+    const size_t count = CountFrames(frames);
+    EXPECT_GE(count, 129u);
+    EXPECT_LE(count, 133u);
+    EXPECT_TRUE(fs::exists(frames / "frame00000.png"));
+
+    struct Row {
+        int frame;
+        std::array<int, 3> low, high;
+    };
+    const Row rows[] = {
+        {5, {220, 170, 140}, {240, 190, 165}},  // FADEIN 1 1 1 1: white at about half
+        {25, kBackground, kBackground},         // routed through the render texture
+        {35, kBackground, kBackground},         // noise on a plain picture
+        {80, kBackground, kBackground},
+        {110, {85, 40, 18}, {110, 58, 30}},     // FADEOUT 2 0 0 0 from t = 10: about half black
+        {125, kBackground, kBackground},        // the fade is over
+    };
+    for (const Row& row : rows) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame%05d.png", row.frame);
+        const Picture p = Load(frames / name);
+        ASSERT_TRUE(p.ok()) << name;
+        EXPECT_EQ(640, p.w);
+        EXPECT_EQ(480, p.h);
+        for (auto [x, y] : {std::pair{0, 0}, std::pair{320, 240}, std::pair{639, 479}}) {
+            const auto c = p.At(x, y);
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_GE(c[k], row.low[k]) << name << " at " << x << "," << y << " channel " << k;
+                EXPECT_LE(c[k], row.high[k]) << name << " at " << x << "," << y << " channel " << k;
+            }
+        }
+    }
+}
+
+TEST_F(PlayerTest, TwoRunsGiveIdenticalFrames) {
+    const fs::path a = dir_ / "a", b = dir_ / "b";
+    ASSERT_EQ(0, Player({"--capture", a.string(), "--data", tree_, "--fps", "20", "--until", "4"}).status);
+    ASSERT_EQ(0, Player({"--capture", b.string(), "--data", tree_, "--fps", "20", "--until", "4"}).status);
+    ASSERT_EQ(80u, CountFrames(a));
+    ASSERT_EQ(80u, CountFrames(b));
+    for (const auto& e : fs::directory_iterator(a)) {
+        EXPECT_EQ(ReadAll(e.path()), ReadAll(b / e.path().filename())) << e.path().filename();
+    }
+}
+
+TEST_F(PlayerTest, VideoHasSoundAsLongAsItsPictures) {
+    const fs::path video = dir_ / "out" / "show.mp4";
+    const Outcome run = Player({"--capture", video.string(), "--data", tree_, "--until", "10"});
+    ASSERT_EQ(0, run.status) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("600 frames"));  // the progress line
+    const Outcome probe = RunIn(dir_, {"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                   "stream=codec_type,nb_read_frames,duration", "-of", "json", video.string()});
+    ASSERT_EQ(0, probe.status) << probe.err;
+    const auto j = nlohmann::json::parse(probe.out);
+    double videoSeconds = -1, audioSeconds = -1;
+    for (const auto& s : j["streams"]) {
+        if (s["codec_type"] == "video") {
+            EXPECT_EQ("600", s["nb_read_frames"].get<std::string>());
+            videoSeconds = std::stod(s["duration"].get<std::string>());
+        } else if (s["codec_type"] == "audio") {
+            audioSeconds = std::stod(s["duration"].get<std::string>());
+        }
+    }
+    EXPECT_NEAR(10.0, videoSeconds, 0.02);
+    EXPECT_NEAR(videoSeconds, audioSeconds, 0.05);
+    // The pictures and sound were joined; nothing is left beside the video.
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()));
+}
+
+TEST_F(PlayerTest, ShotsBenchAndCheck) {
+    const fs::path shot = dir_ / "shot.png";
+    const Outcome bench = Player({"--bench", "--data", tree_, "--until", "2", "--shot", "1.5:" + shot.string()});
+    ASSERT_EQ(0, bench.status) << bench.err;
+    const auto j = nlohmann::json::parse(bench.out);
+    EXPECT_EQ(120, j["frames"].get<int>());
+    EXPECT_GT(j["mean_ms"].get<double>(), 0.0);
+    EXPECT_GE(j["p99_ms"].get<double>(), j["median_ms"].get<double>());
+    EXPECT_TRUE(j["effects"].contains("FILTER"));
+    const double outside = j["outside_device_share"].get<double>();
+    EXPECT_GE(outside, 0.0);
+    EXPECT_LE(outside, 1.0);
+    const Picture p = Load(shot);
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(kBackground, p.At(100, 100));
+
+    const Outcome check = Player({"--check", "--data", tree_});
+    EXPECT_EQ(0, check.status) << check.err;
+    EXPECT_NE(std::string::npos, check.err.find("check: 0 problems"));
+}
+
+TEST_F(PlayerTest, ExitStatus) {
+    const fs::path empty = dir_ / "empty";
+    fs::create_directories(empty / "data");
+    const fs::path broken = dir_ / "broken";
+    fs::create_directories(broken / "data");
+    std::ofstream(broken / "data" / "script.txt") << "FXSTART NO_SUCH_EFFECT\n";
+    struct Row {
+        std::vector<std::string> args;
+        int status;
+        const char* says;
+    } rows[] = {
+        {{"--help"}, 0, ""},
+        {{"--version"}, 0, ""},
+        {{"--bogus"}, 2, "unknown argument"},
+        {{"--fps", "0"}, 2, "--fps"},
+        {{"--headless", "--data", (dir_ / "missing").string()}, 1, "cannot enter"},
+        {{"--headless", "--data", empty.string()}, 1, "GxAppInit() Failed"},
+        {{"--check", "--data", broken.string()}, 1, "Referenced effect doesn't exist: NO_SUCH_EFFECT"},
+    };
+    for (const Row& row : rows) {
+        const Outcome run = Player(row.args);
+        EXPECT_EQ(row.status, run.status) << row.args[0] << "\n" << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(row.says)) << row.args[0] << "\n" << run.err;
+    }
+}
+
+}  // namespace
