@@ -1,6 +1,8 @@
 // Virtual file system: the provider table, OpenFile, listing and the path functions.
 #include "resources/vfs.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -16,7 +18,14 @@ StdioFile::~StdioFile() { Close(); }
 int StdioFile::Open(const char* path, const char* mode) {
     Close();
     stream_ = std::fopen(path, mode);
-    return stream_ ? 0 : -1;
+    if (!stream_) return -1;
+    // A directory opens as a stream here; it is not a file, so the providers get asked.
+    struct stat st {};
+    if (fstat(fileno(stream_), &st) == 0 && S_ISDIR(st.st_mode)) {
+        Close();
+        return -1;
+    }
+    return 0;
 }
 
 int StdioFile::Close() {

@@ -88,6 +88,9 @@ TEST_F(VfsTest, PlainFileWinsAndSpellingsMeetOnDisk) {
     for (const char* spelling : {"Data\\Script.txt", "data/script.txt", "DATA//SCRIPT.TXT"})
         EXPECT_EQ(ReadAll(spelling), "archive script\r\nline two\r\n") << spelling;
     EXPECT_EQ(OpenFile("data/missing.txt", "rb"), nullptr);
+    // A directory on disk is no file: the archive's entry of that name answers.
+    std::filesystem::create_directories("data/shaders/agua.txt");
+    EXPECT_EQ(ReadAll("data/shaders/agua.txt").substr(0, 22), "shader 0 agua agua agu");
 }
 
 TEST_F(VfsTest, NewestProviderIsAskedFirst) {
