@@ -84,7 +84,7 @@ protected:
     Drawable& operator=(const Drawable&) = default;
 };
 
-class SceneObject : public Drawable, public TrackTarget {
+class SceneObject final : public Drawable, public TrackTarget {
 public:
     void DrawObject(const Camera& camera) override;
 
@@ -101,12 +101,12 @@ public:
     Vec3 worldPosition = kZeroVec3;
 };
 
-class SceneLight : public TrackTarget {
+class SceneLight final : public TrackTarget {
 public:
     LightRecord light;
 };
 
-class SceneCamera : public TrackTarget {
+class SceneCamera final : public TrackTarget {
 public:
     void SetTimeOrigin(float origin) override {
         timeOrigin = origin;

@@ -1,0 +1,45 @@
+// fuzz_scene: the .3PX reader on arbitrary bytes, then every read-back path a drawn
+// scene would take (bounds, tracks, camera choice).
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/report/message_box.h"
+#include "scene/scene.h"
+
+namespace zep {
+// The reader is fuzzed alone: shaders and drawing are stand-ins.
+int32_t AcquireShader(const char*) { return -1; }
+int ReleaseShader(int32_t) { return 0; }
+float SceneNow() { return 1.25f; }
+void Scene::Draw() {}
+void SceneObject::DrawObject(const Camera&) {}
+}  // namespace zep
+
+namespace {
+void Quiet(const char*, const char*) {}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    zep::SetMessageBoxHook(Quiet);
+    zep::Scene scene;
+    if (scene.ReadBytes(data, size) != 0) {
+        if (scene.ObjectCount() != 0 || scene.CameraCount() != 0) __builtin_trap();  // never half-read
+        return 0;
+    }
+    for (zep::SceneObject& o : scene.objects) {
+        zep::Vec3 p;
+        zep::Quat q;
+        zep::ObjectTransform(o, p, q);
+        if (o.mesh) {
+            zep::MeshBounds(*o.mesh);
+            for (const zep::RenderItem& item : o.mesh->items)
+                for (uint32_t i = 0; i < item.triangleCount * 3; ++i)
+                    if (item.indices[i] >= item.vertexCount) __builtin_trap();
+        }
+    }
+    for (const zep::SceneCamera& c : scene.cameras) {
+        if (c.fovTrack) zep::SampleFloatTrack(*c.fovTrack, 3.5f, c.fieldOfView);
+        scene.SelectCamera(c.name);
+    }
+    return 0;
+}
