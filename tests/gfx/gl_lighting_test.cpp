@@ -1,0 +1,267 @@
+// Pixel tests of transformed drawing: transforms, lighting, material sources, fog, texgen.
+#include <cmath>
+
+#include "tests/gfx/gl_fixture.h"
+
+namespace zep::gfx::test {
+namespace {
+
+Matrix Perspective(float fovY, float aspect, float zn, float zf) {
+    const float ys = 1.0f / std::tan(fovY * 0.5f), xs = ys / aspect, q = zf / (zf - zn);
+    return Matrix{{{xs, 0, 0, 0}, {0, ys, 0, 0}, {0, 0, q, 1}, {0, 0, -zn * q, 0}}};
+}
+
+Matrix Translation(float x, float y, float z) {
+    Matrix m = Matrix::Identity();
+    m.m[3][0] = x;
+    m.m[3][1] = y;
+    m.m[3][2] = z;
+    return m;
+}
+
+class GlMeshTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        Plain();
+        dev->SetRenderState(RS_ZENABLE, 1);
+        Matrix id = Matrix::Identity();
+        Matrix proj = Perspective(1.5707964f, 640.0f / 480.0f, 0.5f, 100.0f);
+        dev->SetTransform(TS_WORLD, &id);
+        dev->SetTransform(TS_VIEW, &id);
+        dev->SetTransform(TS_PROJECTION, &proj);
+        Material m{{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+        dev->SetMaterial(&m);
+    }
+
+    // A square facing the camera at depth z, 2 * half wide, every normal `n`. Lighting
+    // and coordinate generation are per vertex, so tests of them at the centre pixel use
+    // a tiny square.
+    void Square(float z, float half, uint32_t colour, Vector3 n = {0, 0, -1}) {
+        DrawMesh({{-half, half, z, n.x, n.y, n.z, colour, 0, 0},
+                  {half, half, z, n.x, n.y, n.z, colour, 1, 0},
+                  {half, -half, z, n.x, n.y, n.z, colour, 1, 1},
+                  {-half, -half, z, n.x, n.y, n.z, colour, 0, 1}},
+                 {0, 1, 2, 0, 2, 3});
+    }
+
+    void Lit() {
+        dev->SetRenderState(RS_LIGHTING, 1);
+        dev->SetRenderState(RS_AMBIENT, 0);
+    }
+
+    static Light Directional(Vector3 dir) {
+        Light l{};
+        l.type = LIGHT_DIRECTIONAL;
+        l.diffuse = {1, 1, 1, 1};
+        l.specular = {1, 1, 1, 1};
+        l.direction = dir;
+        return l;
+    }
+};
+
+TEST_F(GlMeshTest, RowVectorTransformsPlaceGeometry) {
+    // Translation sits in row 3; +x is right and +y is up on the screen.
+    struct Case {
+        float x, y;
+        uint32_t px, py;  // a pixel that must be covered
+        uint32_t qx, qy;  // one that must not
+    } cases[] = {{0, 0, 320, 240, 100, 240}, {2, 0, 416, 240, 320, 240}, {0, 2, 320, 144, 320, 240}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        Matrix w = Translation(c.x, c.y, 0);
+        dev->SetTransform(TS_WORLD, &w);
+        Square(5.0f, 0.5f, 0xFFFFFFFFu);
+        Read();
+        EXPECT_EQ(image.At(c.px, c.py), 0xFFFFFFFFu);
+        EXPECT_EQ(image.At(c.qx, c.qy), 0xFF000000u);
+    }
+}
+
+TEST_F(GlMeshTest, TransformedTrianglesCullByScreenWinding) {
+    Matrix id = Matrix::Identity();
+    dev->SetTransform(TS_PROJECTION, &id);
+    // Clip-space triangle running clockwise on screen: top-left, top-right, bottom-left.
+    const uint32_t w = 0xFFFFFFFFu;
+    std::vector<MeshVertex> v = {{-0.5f, 0.5f, 0.5f, 0, 0, -1, w, 0, 0},
+                                 {0.5f, 0.5f, 0.5f, 0, 0, -1, w, 0, 0},
+                                 {-0.5f, -0.5f, 0.5f, 0, 0, -1, w, 0, 0}};
+    struct Case {
+        uint32_t cull;
+        bool drawn;
+    } cases[] = {{CULL_NONE, true}, {CULL_CW, false}, {CULL_CCW, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cull);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetRenderState(RS_CULLMODE, c.cull);
+        DrawMesh(v, {0, 1, 2});
+        EXPECT_EQ(Pixel(250, 150) == w, c.drawn);
+    }
+}
+
+TEST_F(GlMeshTest, PointLightAttenuationAndRange) {
+    struct Case {
+        const char* name;
+        float a0, a1, a2, range;
+        int expected;  // grey level at the centre, light 2 units in front
+    } cases[] = {
+        {"constant", 1, 0, 0, 10, 255},
+        {"linear: 1/d", 0, 1, 0, 10, 128},
+        {"quadratic: 1/d^2", 0, 0, 1, 10, 64},
+        {"out of range", 1, 0, 0, 1.5f, 0},
+    };
+    Lit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        Light l{};
+        l.type = LIGHT_POINT;
+        l.diffuse = {1, 1, 1, 1};
+        l.position = {0, 0, 3};
+        l.range = c.range;
+        l.attenuation0 = c.a0;
+        l.attenuation1 = c.a1;
+        l.attenuation2 = c.a2;
+        dev->SetLight(0, &l);
+        dev->LightEnable(0, true);
+        Square(5.0f, 0.05f, 0xFFFFFFFFu);
+        uint32_t p = Pixel(320, 240);
+        EXPECT_NEAR(R(p), c.expected, 2);
+        EXPECT_NEAR(B(p), c.expected, 2);
+    }
+}
+
+TEST_F(GlMeshTest, DirectionalLightAndAmbient) {
+    struct Case {
+        const char* name;
+        Vector3 dir;
+        int expected;
+    } cases[] = {
+        {"head on", {0, 0, 1}, 255},
+        {"at 60 degrees", {0.8660254f, 0, 0.5f}, 128 + 32},
+        {"from behind: ambient only", {0, 0, -1}, 32},
+    };
+    Lit();
+    dev->SetRenderState(RS_AMBIENT, 0x00202020u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        Light l = Directional(c.dir);
+        dev->SetLight(0, &l);
+        dev->LightEnable(0, true);
+        Square(5.0f, 4.0f, 0xFFFFFFFFu);
+        EXPECT_NEAR(G(Pixel(320, 240)), c.expected, 2);
+    }
+}
+
+TEST_F(GlMeshTest, MaterialVersusVertexColourSources) {
+    struct Case {
+        const char* name;
+        uint32_t colorVertex, diffuseSource;
+        uint32_t expected;
+    } cases[] = {
+        {"vertex colour drives diffuse", 1, MCS_COLOR1, 0xFFFF0000u},
+        {"COLORVERTEX off uses the material", 0, MCS_COLOR1, 0xFF00FF00u},
+        {"material source", 1, MCS_MATERIAL, 0xFF00FF00u},
+    };
+    Lit();
+    Material m{{0, 1, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0f};
+    dev->SetMaterial(&m);
+    Light l = Directional({0, 0, 1});
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetRenderState(RS_COLORVERTEX, c.colorVertex);
+        dev->SetRenderState(RS_DIFFUSEMATERIALSOURCE, c.diffuseSource);
+        dev->SetRenderState(RS_AMBIENTMATERIALSOURCE, MCS_MATERIAL);
+        Square(5.0f, 4.0f, 0xFFFF0000u);
+        EXPECT_TRUE(Near(Pixel(320, 240), c.expected)) << std::hex << Pixel(320, 240);
+    }
+}
+
+TEST_F(GlMeshTest, SpecularHighlightWithLocalViewer) {
+    Lit();
+    Material m{{0.25f, 0.25f, 0.25f, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 10.0f};
+    dev->SetMaterial(&m);
+    Light l = Directional({0, 0, 1});
+    dev->SetLight(0, &l);
+    dev->LightEnable(0, true);
+    dev->SetRenderState(RS_LOCALVIEWER, 1);
+    dev->SetRenderState(RS_COLORVERTEX, 0);
+    for (uint32_t specular : {0u, 1u}) {
+        SCOPED_TRACE(specular);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetRenderState(RS_SPECULARENABLE, specular);
+        Square(5.0f, 0.05f, 0xFFFFFFFFu);
+        EXPECT_NEAR(R(Pixel(320, 240)), specular ? 255 : 64, 2);
+    }
+}
+
+TEST_F(GlMeshTest, LinearFogAtStartAndEnd) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        float z;
+        uint32_t expected;
+    } cases[] = {
+        {"at the start: no fog", true, 2.0f, 0xFFFF0000u},
+        {"half way", true, 6.0f, 0xFF800080u},
+        {"at the end: fog colour", true, 10.0f, 0xFF0000FFu},
+        {"beyond the end", true, 20.0f, 0xFF0000FFu},
+        {"fog off", false, 10.0f, 0xFFFF0000u},
+    };
+    dev->SetRenderState(RS_FOGCOLOR, 0xFF0000FFu);
+    dev->SetRenderState(RS_FOGTABLEMODE, FOG_LINEAR);
+    dev->SetRenderState(RS_FOGSTART, FloatBits(2.0f));
+    dev->SetRenderState(RS_FOGEND, FloatBits(10.0f));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetRenderState(RS_FOGENABLE, c.enabled);
+        Square(c.z, c.z, 0xFFFF0000u);
+        EXPECT_TRUE(Near(Pixel(320, 240), c.expected, 3)) << std::hex << Pixel(320, 240);
+    }
+}
+
+TEST_F(GlMeshTest, TextureCoordinateGenerationThroughTheTextureTransform) {
+    // 4x4 texels, each its own colour: red = 64 * column, green = 64 * row.
+    std::vector<uint32_t> texels(16);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) texels[y * 4 + x] = 0xFF000000u | (x * 64u << 16) | (y * 64u << 8);
+    dev->SetTexture(0, MakeTexture(4, 4, texels));
+    dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+    dev->SetTextureStageState(0, TSS_MAGFILTER, TEXF_POINT);
+    dev->SetTextureStageState(0, TSS_MINFILTER, TEXF_POINT);
+    // u = 0.5 x + 0.5, v = 0.5 - 0.5 y.
+    Matrix t{{{0.5f, 0, 0, 0}, {0, -0.5f, 0, 0}, {0, 0, 1, 0}, {0.5f, 0.5f, 0, 1}}};
+    dev->SetTransform(TS_TEXTURE0, &t);
+    dev->SetTextureStageState(0, TSS_TEXTURETRANSFORMFLAGS, TTFF_COUNT2);
+    const float k = 0.4082483f;  // normal (1, 1, -2) / sqrt 6
+    struct Case {
+        const char* name;
+        uint32_t index;
+        Vector3 normal;
+        uint32_t column, row;
+    } cases[] = {
+        // Camera-space normal (k, k, -2k): u = 0.704, v = 0.296.
+        {"camera-space normal", TSS_TCI_CAMERASPACENORMAL, {k, k, -2 * k}, 2, 1},
+        {"camera-space normal, mirrored", TSS_TCI_CAMERASPACENORMAL, {-k, -k, -2 * k}, 1, 2},
+        // Reflection of the view ray: (0.667, 0.667, -0.333): u = 0.833, v = 0.167.
+        {"camera-space reflection", TSS_TCI_CAMERASPACEREFLECTIONVECTOR, {k, k, -2 * k}, 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        dev->SetTextureStageState(0, TSS_TEXCOORDINDEX, c.index);
+        Square(5.0f, 0.05f, 0xFFFFFFFFu, c.normal);
+        uint32_t p = Pixel(320, 240);
+        EXPECT_EQ(R(p), static_cast<int>(c.column * 64)) << std::hex << p;
+        EXPECT_EQ(G(p), static_cast<int>(c.row * 64)) << std::hex << p;
+    }
+}
+
+}  // namespace
+}  // namespace zep::gfx::test
