@@ -9,6 +9,7 @@
 #include "platform/audio/mixer.h"
 #include "demosys/music_layer.h"
 #include "platform/report/message_box.h"
+#include "platform/window/main_window.h"
 #include "render/display.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
@@ -19,6 +20,7 @@ namespace zep {
 
 int RunCheck(const CommandLine& cl) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    HoldVideo();
     VirtualClock clock(0);
     SetClockSource(&clock);
     audio::GlobalMixer().SelectOutput(audio::OutputKind::Offline);

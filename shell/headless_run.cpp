@@ -11,6 +11,7 @@
 #include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/report/message_box.h"
+#include "platform/window/main_window.h"
 #include "render/display.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
@@ -53,6 +54,7 @@ float NextDemoTime() { return ClockSeconds() - Timeline().timeOrigin; }
 int RunHeadless(const CommandLine& cl) {
     // No window: the device draws on a hidden surface, without a display unless asked.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    HoldVideo();
     VirtualClock clock(0);
     SetClockSource(&clock);
     audio::GlobalMixer().SelectOutput(audio::OutputKind::Offline);

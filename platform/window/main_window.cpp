@@ -12,7 +12,6 @@ namespace zep {
 namespace {
 SDL_Window* mainWindow = nullptr;
 bool appRunning = false;
-bool videoStartedHere = false;
 MessageBoxHook previousBoxHook = nullptr;
 
 void ShowBoxOnScreen(const char* caption, const char* text) {
@@ -21,19 +20,21 @@ void ShowBoxOnScreen(const char* caption, const char* text) {
 }
 }  // namespace
 
+int HoldVideo() {
+    // Video stays up once started: the GL driver is not unloaded and reloaded.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
+    static bool held = false;
+    if (!held) held = SDL_GL_LoadLibrary(nullptr) == 0;
+    return 0;
+}
+
 int CreateMainWindow() {
     if (mainWindow) return 0;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return -1;
-        videoStartedHere = true;
-    }
+    // Video stays up once started: the GL driver is not unloaded and reloaded.
+    if (HoldVideo() != 0) return -1;
     mainWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
                                   SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-    if (!mainWindow) {
-        if (videoStartedHere) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        videoStartedHere = false;
-        return -1;
-    }
+    if (!mainWindow) return -1;
     // The screen saver and monitor power-off stay away while the window exists.
     SDL_DisableScreenSaver();
     previousBoxHook = SetMessageBoxHook(ShowBoxOnScreen);
@@ -48,8 +49,6 @@ void DestroyMainWindow() {
     mainWindow = nullptr;
     appRunning = false;
     SDL_ShowCursor(SDL_ENABLE);
-    if (videoStartedHere) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    videoStartedHere = false;
 }
 
 SDL_Window* MainWindow() { return mainWindow; }

@@ -6,6 +6,11 @@ struct SDL_Window;
 
 namespace zep {
 
+// Starts SDL's video and keeps one reference on the GL library for the rest of the run,
+// so that windows coming and going (the dialog's, the device's hidden one) never unload
+// the driver. 0, or -1 without video. CreateMainWindow and the dialog call it too.
+int HoldVideo();
+
 // Creates the window (hidden, resizable later by the display set-up, OpenGL-capable) with
 // an empty title. Returns 0, or -1 when SDL's video cannot start or the window cannot be
 // made. Installs the message-box hook so that boxes show on screen from now on.

@@ -1,6 +1,8 @@
 // The settings dialog: a small window of its own drawn with Dear ImGui.
 #include "platform/window/settings_dialog.h"
 
+#include "platform/window/main_window.h"
+
 #include <SDL2/SDL.h>
 #include <imgui.h>
 #include <imgui_impl_opengl3.h>
@@ -113,8 +115,7 @@ DialogAction DrawControls(SettingsDialogState& state) {
 }  // namespace
 
 bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
-    const bool videoWasUp = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!videoWasUp && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (HoldVideo() != 0) {
         std::fprintf(stderr, "settings dialog: no display (%s)\n", SDL_GetError());
         return false;
     }
@@ -131,7 +132,6 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
     if (!window || !context) {
         std::fprintf(stderr, "settings dialog: cannot open its window (%s)\n", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
-        if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     SDL_GL_MakeCurrent(window, context);
@@ -176,8 +176,9 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
     SDL_GL_DeleteContext(context);
+    // SDL's video stays up for the main window: shutting it down would unload the GL
+    // driver only to load it again.
     SDL_DestroyWindow(window);
-    if (!videoWasUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 
     if (action != DialogAction::kStartDemo) return false;
     ApplyDialogState(state, settings);

@@ -88,9 +88,6 @@ size_t CountFrames(const fs::path& folder) {
 class PlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Leaks inside the GL driver, unloaded at exit, cannot be attributed; the unit
-        // tests watch our own allocations.
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         dir_ = fs::temp_directory_path() / ("zep_e2e_" + std::to_string(::getpid()) + "_" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
