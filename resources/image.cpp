@@ -122,6 +122,7 @@ int Image::DecodeTga(const uint8_t* data, size_t size, bool keepAlpha) {
     desc.height = h;
     desc.format = depth == 24 ? FormatB8G8R8 : (keepAlpha ? FormatA8R8G8B8 : FormatX8R8G8B8);
     if (CreateImage(desc, nullptr, nullptr) != 0) return -1;
+    if (count == 0) return 0;  // an empty picture has no pixel data to read
 
     auto target = [&](size_t index) {
         const size_t fileRow = index / w;

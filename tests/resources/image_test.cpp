@@ -146,6 +146,13 @@ TEST(Tga, RefusedKinds) {
         Image image;
         EXPECT_EQ(image.DecodeTga(c.file.data(), c.file.size(), true), -1) << c.what;
     }
+    // Empty pictures read as empty images.
+    for (uint8_t type : {2, 10}) {
+        auto empty = Tga(type, 0, 2, 24, 0x20, {});
+        Image image;
+        EXPECT_EQ(image.DecodeTga(empty.data(), empty.size(), true), 0);
+        EXPECT_EQ(image.width, 0u);
+    }
     // The identification field is skipped.
     auto f = Tga(2, 1, 1, 24, 0, {'i', 'd', 7, 8, 9});
     f[0] = 2;
