@@ -5,18 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <memory>
 
 #include "effects/effect_draw.h"
-#include "platform/gfx/recording_device.h"
 #include "platform/report/message_box.h"
 #include "render/display.h"
 #include "render/resource_manager.h"
-#include "render/shader_script.h"
-#include "render/texture_manager.h"
-#include "resources/text_table.h"
-#include "resources/vfs.h"
 
 namespace zep::fxtest {
 
@@ -32,23 +25,6 @@ void RecordItem(const RenderItem& item, void*) {
     Submitted().push_back(std::move(s));
 }
 
-std::unique_ptr<gfx::Device> MakeRecorder() { return std::make_unique<gfx::RecordingDevice>(); }
-
-// A colourful checker for the tunnel and the water, and a smooth environment map.
-uint32_t Tiles(uint32_t x, uint32_t y) {
-    const bool odd = ((x / 8) + (y / 8)) % 2;
-    return odd ? 0xFFE0A030u : 0xFF2050C0u;
-}
-uint32_t EnvMap(uint32_t x, uint32_t y) {
-    return 0xFF000000u | ((x * 4) << 16) | ((y * 4) << 8) | (255 - x * 2);
-}
-
-// The source tree: ZEP_SOURCE_DIR from the environment, else the one this was built from.
-std::filesystem::path SourceDir() {
-    const char* dir = std::getenv("ZEP_SOURCE_DIR");
-    return dir ? std::filesystem::path(dir) : std::filesystem::path(ZEP_EFFECTS_SOURCE_DIR);
-}
-
 }  // namespace
 
 std::vector<std::string>& Boxes() {
@@ -59,28 +35,6 @@ std::vector<std::string>& Boxes() {
 std::vector<SubmittedItem>& Submitted() {
     static std::vector<SubmittedItem> items;
     return items;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& text) {
-    WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
-}
-
-void WriteTga(const std::filesystem::path& path, uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t, uint32_t)) {
-    std::vector<uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-                              static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), 32, 0x28};
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t p = pixel(x, y);
-            for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(p >> (8 * i)));
-        }
-    WriteFile(path, b);
 }
 
 void EffectRig::SetUp() {
@@ -96,31 +50,12 @@ void EffectRig::SetUp() {
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
 
-    std::ifstream shaders(SourceDir() / "tests/effects/data/shaders/effects.txt", std::ios::binary);
-    ASSERT_TRUE(shaders.good()) << "shader fixture not found; ZEP_SOURCE_DIR=" << SourceDir();
-    WriteFile("data/shaders/effects.txt", std::string(std::istreambuf_iterator<char>(shaders), {}));
-    WriteTga("data/textures/tiles.tga", 64, 64, Tiles);
-    WriteTga("data/textures/envmap.tga", 64, 64, EnvMap);
-
-    VfsInit();
-    SetDeviceFactory(gl_ ? nullptr : MakeRecorder);
-    ASSERT_EQ(0, InitDirect3D());
-    ASSERT_EQ(0, OpenDisplay(640, 480, 32, false, false, nullptr, "test", false));
-    ASSERT_EQ(0, InitResourceManager());
-    ASSERT_EQ(0, StartShaderManager());
-    ASSERT_EQ(0, ParseShaderFile("data/shaders/effects.txt"));
-    ASSERT_EQ(0, InitImageManager());
+    const std::string failed = StartRenderWorld(gl_);
+    ASSERT_EQ(failed, "");
 }
 
 void EffectRig::TearDown() {
-    ShutdownImageManager();
-    StopShaderManager();
-    ShutdownResourceManager();
-    CloseDevice();
-    ShutdownDirect3D();
-    SetDeviceFactory(nullptr);
-    FreeTextTable();
-    VfsShutdown();
+    StopRenderWorld();
     SetSubmitObserver(nullptr, nullptr);
     SetMessageBoxHook(nullptr);
     std::filesystem::current_path(previousDir_);

@@ -10,6 +10,7 @@
 #include "demosys/effect.h"
 #include "platform/gfx/device.h"
 #include "render/shader_manager.h"
+#include "tests/effects/render_world.h"
 
 namespace zep::fxtest {
 
@@ -24,10 +25,6 @@ struct SubmittedItem {
 };
 std::vector<SubmittedItem>& Submitted();
 
-// Writes an uncompressed top-left-origin 32-bit TGA whose pixel (x, y) is pixel(x, y).
-void WriteTga(const std::filesystem::path& path, uint32_t w, uint32_t h, uint32_t (*pixel)(uint32_t x, uint32_t y));
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-void WriteFile(const std::filesystem::path& path, const std::string& text);
 
 // The rendering core (display 640x480 windowed 32 bits, resource, shader and image
 // managers, the test shaders and their textures) in a scratch working directory, on
