@@ -55,7 +55,9 @@ int StdioFile::Printf(const char* text) { return stream_ ? std::fputs(text, stre
 
 int StdioFile::Flush() { return stream_ ? std::fflush(stream_) : -1; }
 
-char* StdioFile::Gets(char* buffer, int size) { return stream_ ? std::fgets(buffer, size, stream_) : nullptr; }
+char* StdioFile::Gets(char* buffer, int size) {
+    return stream_ && buffer && size > 0 ? std::fgets(buffer, size, stream_) : nullptr;
+}
 
 // ---- Path functions
 
