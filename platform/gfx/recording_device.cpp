@@ -285,7 +285,10 @@ void PushColor(std::vector<uint32_t>& args, const ColorValue& c) {
 
 std::string RecordedCall::Text() const {
     std::string s = op;
-    for (uint32_t a : args) s += " " + std::to_string(a);
+    for (uint32_t a : args) {
+        s += ' ';
+        s += std::to_string(a);
+    }
     return s;
 }
 
