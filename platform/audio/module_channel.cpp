@@ -22,8 +22,9 @@ int ModuleChannel::Load(const uint8_t* bytes, size_t size) {
     if (!bytes || size == 0) return -1;
     int error = 0;
     const char* message = nullptr;
-    // "stop" keeps a finished song silent until it is positioned again.
-    const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {nullptr, nullptr}};
+    // "stop" keeps a finished song silent until it is positioned again; no dither, so
+    // that the same module always renders the same samples (captures, tests).
+    const openmpt_module_initial_ctl ctls[] = {{"play.at_end", "stop"}, {"dither", "0"}, {nullptr, nullptr}};
     module_ = openmpt_module_create_from_memory2(bytes, size, openmpt_log_func_silent, nullptr,
                                                  openmpt_error_func_ignore, nullptr, &error,
                                                  &message, ctls);

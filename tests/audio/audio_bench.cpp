@@ -5,7 +5,7 @@
 
 #include "platform/audio/mixer.h"
 #include "tests/audio/fixture_files.h"
-#include "tests/audio/fixture_song.h"
+#include "tools/musicgen/composition.h"
 
 namespace {
 
@@ -15,17 +15,9 @@ using zep::audio::OutputKind;
 constexpr size_t kMinute = 60 * 44100;
 constexpr size_t kFrame = 735;  // one 60 fps video frame, as a capture pulls it
 
+// The show's own ten-channel track, looped, from its busiest part (theme A).
 void BM_ModuleMinute(benchmark::State& state) {
-    // The fixture song looped, with every channel busy.
-    zep::modwriter::Song song = zep::testing::FixtureSong();
-    for (zep::modwriter::Pattern& p : song.patterns)
-        for (int row = 0; row < p.rows; ++row)
-            for (int ch = 0; ch < song.channels; ++ch)
-                if (p.At(row, ch, song.channels).note == zep::modwriter::kNoNote) {
-                    p.At(row, ch, song.channels).note = static_cast<uint8_t>(36 + (row * 7 + ch * 5) % 24);
-                    p.At(row, ch, song.channels).instrument = 1;
-                }
-    const std::vector<uint8_t> bytes = zep::modwriter::WriteXm(song);
+    const std::vector<uint8_t> bytes = zep::modwriter::WriteXm(zep::musicgen::ComposeSong());
     Mixer mixer;
     mixer.SelectOutput(OutputKind::Offline);
     mixer.Init();
@@ -33,7 +25,7 @@ void BM_ModuleMinute(benchmark::State& state) {
     mixer.Start();
     for (auto _ : state) {
         state.PauseTiming();
-        mixer.ModulePlay(module, 0, true);
+        mixer.ModulePlay(module, zep::audio::PackPosition(4, 0), true);
         state.ResumeTiming();
         std::vector<int16_t> out(kFrame * 2);
         for (size_t done = 0; done < kMinute; done += kFrame) mixer.MixOffline(out.data(), kFrame);

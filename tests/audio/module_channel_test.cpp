@@ -99,6 +99,19 @@ INSTANTIATE_TEST_SUITE_P(Formats, ModuleFormats,
                                            FormatCase{"s3m", modwriter::WriteS3m}, FormatCase{"it", modwriter::WriteIt}),
                          [](const ::testing::TestParamInfo<FormatCase>& info) { return info.param.name; });
 
+TEST(ModuleChannel, RendersTheSameSamplesEveryTime) {
+    // No dither: captures and their soundtracks must be reproducible.
+    const std::vector<uint8_t> bytes = modwriter::WriteXm(testing::FixtureSong());
+    std::vector<int16_t> first(20000 * 2), second(20000 * 2);
+    for (std::vector<int16_t>* out : {&first, &second}) {
+        ModuleChannel channel;
+        ASSERT_EQ(channel.Load(bytes.data(), bytes.size()), 0);
+        ASSERT_EQ(channel.SetPosition(0, 0, false), 0);
+        ASSERT_EQ(channel.Render(out->data(), 20000), 20000u);
+    }
+    EXPECT_EQ(first, second);
+}
+
 TEST(ModuleChannel, RefusesPositionsOutsideTheSong) {
     const std::vector<uint8_t> bytes = modwriter::WriteXm(testing::FixtureSong());
     ModuleChannel channel;
