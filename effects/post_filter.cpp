@@ -29,6 +29,17 @@ void SetCopySamplerStates() {
     SetStageStateCached(0, gfx::TSS_ADDRESSV, gfx::TADDRESS_CLAMP);
 }
 
+// The size of the target after the pop: the back buffer, 640x480 unless a headless run
+// asked for another size.
+float BackBufferWidth() {
+    const float w = GetTargetWidth();
+    return w > 0.0f ? w : 640.0f;
+}
+float BackBufferHeight() {
+    const float h = GetTargetHeight();
+    return h > 0.0f ? h : 480.0f;
+}
+
 void SetTexture0(int32_t handle) {
     if (gfx::Device* device = GetDevice()) device->SetTexture(0, GetResourceTexture(handle));
 }
@@ -171,17 +182,22 @@ void PostFilter::PostRender(float t) {
     if (noise) {
         PopRenderTarget();
         const float m = NoiseStrength(*this, t);
+        // The back buffer is 640x480 as designed; a larger one (headless --size) gets the
+        // same lines scaled to it.
+        const float right = BackBufferWidth() - 0.5f;
+        const float lineHeight = BackBufferHeight() / static_cast<float>(kLines);
         static gfx::ScreenVertex lines[kLines * 4];
         static uint16_t indices[kLines * 6];
         for (int i = 0; i < kLines; ++i) {
             const float sigma = (i % 2 == 0) ? 1.0f : -1.0f;
             const float d = std::sin(sigma * 1.75f + static_cast<float>(i)) * m;
-            const float top = static_cast<float>(i) - 0.5f, bottom = static_cast<float>(i) + 0.5f;
+            const float top = static_cast<float>(i) * lineHeight - 0.5f;
+            const float bottom = static_cast<float>(i + 1) * lineHeight - 0.5f;
             const float v0 = static_cast<float>(i) * kLineV, v1 = static_cast<float>(i + 1) * kLineV;
             gfx::ScreenVertex* q = &lines[i * 4];
             q[0] = {-0.5f, top, 0.0f, 1.0f, kOpaqueWhite, d, v0};
-            q[1] = {639.5f, top, 0.0f, 1.0f, kOpaqueWhite, d + 1.0f, v0};
-            q[2] = {639.5f, bottom, 0.0f, 1.0f, kOpaqueWhite, d + 1.0f, v1};
+            q[1] = {right, top, 0.0f, 1.0f, kOpaqueWhite, d + 1.0f, v0};
+            q[2] = {right, bottom, 0.0f, 1.0f, kOpaqueWhite, d + 1.0f, v1};
             q[3] = {-0.5f, bottom, 0.0f, 1.0f, kOpaqueWhite, d, v1};
             for (int k = 0; k < 6; ++k) indices[i * 6 + k] = static_cast<uint16_t>(kQuadIndices[k] + 4 * i);
         }
@@ -200,7 +216,8 @@ void PostFilter::PostRender(float t) {
         PopRenderTarget();
         SetTexture0(renderTexture);
         gfx::ScreenVertex v[4];
-        MakeQuad(v, -0.5f, -0.5f, 639.5f, 479.5f, 0.0f, kOpaqueWhite, kClearWhite);
+        MakeQuad(v, -0.5f, -0.5f, BackBufferWidth() - 0.5f, BackBufferHeight() - 0.5f, 0.0f, kOpaqueWhite,
+                 kClearWhite);
         SetCopySamplerStates();
         SetRenderStateCached(gfx::RS_ALPHABLENDENABLE, 0);
         SetStageStateCached(0, gfx::TSS_COLOROP, gfx::TOP_MODULATE);

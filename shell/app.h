@@ -10,7 +10,7 @@ class PostFilter;
 struct AppConfig {
     bool commandLineEmpty = true;  // any command-line text forces a window
     bool headless = false;         // no window: the device renders off screen
-    uint32_t width = 640;          // back-buffer size
+    uint32_t width = 640;          // back-buffer size of headless runs (the hidden window's)
     uint32_t height = 480;
 };
 AppConfig& Config();

@@ -46,7 +46,7 @@ int GxAppInit() {
         return -1;
     }
     const bool fullscreen = settings.fullscreen && config.commandLineEmpty && !config.headless;
-    if (OpenDisplay(config.width, config.height, settings.sixteenBit ? 16 : 32, false, fullscreen,
+    if (OpenDisplay(640, 480, settings.sixteenBit ? 16 : 32, false, fullscreen,
                     TextureFormatModeFilter, "A8R8G8B8 or A4R4G4B4 Textures and Render to Texture",
                     settings.antialias) != 0) {
         ShowError("Error initializing display");

@@ -30,7 +30,13 @@ int RunCheck(const CommandLine& cl) {
     config.width = static_cast<uint32_t>(cl.width);
     config.height = static_cast<uint32_t>(cl.height);
     InstallGlDevice();
-    SetDisplayWindow(nullptr);
+    // A hidden window of the requested size gives the back buffer its size.
+    if (CreateHiddenWindow(config.width, config.height) != 0) {
+        ReportMessage("Error", "Cannot make the off-screen surface");
+        SetClockSource(nullptr);
+        return kExitFailure;
+    }
+    SetDisplayWindow(MainWindow());
 
     // Start-up parses the script, the shader scripts and the texts; each failure has
     // shown its message.
@@ -53,6 +59,8 @@ int RunCheck(const CommandLine& cl) {
         }
     }
     AppShutdown();
+    SetDisplayWindow(nullptr);
+    DestroyMainWindow();
     SetClockSource(nullptr);
     std::fprintf(stderr, "check: %d problem%s\n", problems, problems == 1 ? "" : "s");
     return problems == 0 ? kExitShowEnded : kExitFailure;

@@ -64,7 +64,13 @@ int RunHeadless(const CommandLine& cl) {
     config.headless = true;
     config.width = static_cast<uint32_t>(cl.width);
     config.height = static_cast<uint32_t>(cl.height);
-    SetDisplayWindow(nullptr);
+    // A hidden window of the requested size gives the back buffer its size.
+    if (CreateHiddenWindow(config.width, config.height) != 0) {
+        ReportMessage("Error", "Cannot make the off-screen surface");
+        SetClockSource(nullptr);
+        return kExitFailure;
+    }
+    SetDisplayWindow(MainWindow());
     InstallDemoHooks();
 
     FrameStats stats;
@@ -132,6 +138,8 @@ int RunHeadless(const CommandLine& cl) {
     if (sink && sink->Finish() != 0) status = kExitFailure;
     if (shots.Failures() > 0) status = kExitFailure;
     if (cl.bench) std::printf("%s\n", stats.Json(cl.width, cl.height).c_str());
+    SetDisplayWindow(nullptr);
+    DestroyMainWindow();
     SetClockSource(nullptr);
     return status;
 }

@@ -13,6 +13,7 @@ namespace {
 SDL_Window* mainWindow = nullptr;
 bool appRunning = false;
 MessageBoxHook previousBoxHook = nullptr;
+bool boxHookInstalled = false;
 
 void ShowBoxOnScreen(const char* caption, const char* text) {
     // Owned by the main window like the original's boxes; blocks until OK.
@@ -28,6 +29,14 @@ int HoldVideo() {
     return 0;
 }
 
+int CreateHiddenWindow(uint32_t width, uint32_t height) {
+    if (mainWindow) return 0;
+    if (HoldVideo() != 0 || width == 0 || height == 0 || width > 16384 || height > 16384) return -1;
+    mainWindow = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, static_cast<int>(width),
+                                  static_cast<int>(height), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    return mainWindow ? 0 : -1;
+}
+
 int CreateMainWindow() {
     if (mainWindow) return 0;
     // Video stays up once started: the GL driver is not unloaded and reloaded.
@@ -38,12 +47,14 @@ int CreateMainWindow() {
     // The screen saver and monitor power-off stay away while the window exists.
     SDL_DisableScreenSaver();
     previousBoxHook = SetMessageBoxHook(ShowBoxOnScreen);
+    boxHookInstalled = true;
     return 0;
 }
 
 void DestroyMainWindow() {
     if (!mainWindow) return;
-    SetMessageBoxHook(previousBoxHook);
+    if (boxHookInstalled) SetMessageBoxHook(previousBoxHook);
+    boxHookInstalled = false;
     previousBoxHook = nullptr;
     SDL_DestroyWindow(mainWindow);
     mainWindow = nullptr;

@@ -15,6 +15,9 @@ int HoldVideo();
 // an empty title. Returns 0, or -1 when SDL's video cannot start or the window cannot be
 // made. Installs the message-box hook so that boxes show on screen from now on.
 int CreateMainWindow();
+// Headless runs: the same window, never shown, with a client area of width x height
+// (the device's back buffer takes that size) and without on-screen message boxes.
+int CreateHiddenWindow(uint32_t width, uint32_t height);
 // Destroys the window (if any) and removes the message-box hook; clears AppRunning.
 void DestroyMainWindow();
 // The window, or nullptr before CreateMainWindow and after DestroyMainWindow.
