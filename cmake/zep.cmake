@@ -56,9 +56,12 @@ function(zep_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${ZEP_SOURCE_DIR})
+  # Tests run headless through env(1): a list-valued ENVIRONMENT property does not
+  # survive test discovery, a launcher does.
+  set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEP_SOURCE_DIR=${ZEP_SOURCE_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${T_NAME} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ZEP_SOURCE_DIR=${ZEP_SOURCE_DIR}"
                        DISCOVERY_TIMEOUT 60)
 endfunction()
 
