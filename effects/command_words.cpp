@@ -1,6 +1,8 @@
 // Splits an effect command into its words at blanks and tabs.
 #include "effects/command_words.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "resources/vfs.h"
@@ -25,6 +27,15 @@ CommandWords::CommandWords(const char* text) {
 bool CommandWords::Is(size_t i, const char* keyword) const {
     return i < words_.size() && words_[i] == keyword;
 }
+
+int CommandWords::Int(size_t i) const {
+    const long value = std::strtol((*this)[i], nullptr, 10);
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+float CommandWords::Real(size_t i) const { return static_cast<float>(std::atof((*this)[i])); }
 
 const char* CommandWords::Remainder(const char* text) {
     if (!text) return "";

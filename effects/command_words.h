@@ -13,6 +13,11 @@ public:
     // Word i, or the empty string past the last word (so a missing number reads as 0).
     const char* operator[](size_t i) const { return i < words_.size() ? words_[i].c_str() : ""; }
     bool Has(size_t i) const { return i < words_.size(); }
+    // Word i as a decimal integer (leading digits, as atoi reads them), held to the int
+    // range; 0 when missing.
+    int Int(size_t i) const;
+    // Word i as a decimal real (as atof reads it); 0 when missing.
+    float Real(size_t i) const;
     bool Is(size_t i, const char* keyword) const;
     // The command after its first word and the one separator that follows it.
     static const char* Remainder(const char* text);

@@ -47,9 +47,10 @@ int ImageEffect::LoadFrames(const char* text) {
     const CommandWords words(text);
     Shut();
     loaded = false;
-    const int wanted = std::atoi(words[1]);
-    // A negative count would size the arrays from garbage: refuse it like a short list.
-    if (wanted < 0) {
+    const int wanted = words.Int(1);
+    // The count is checked against the names given before anything is sized from it, so
+    // a negative or huge count is refused like any short list.
+    if (wanted < 0 || static_cast<size_t>(wanted) > (words.Count() < 3 ? 0 : words.Count() - 3)) {
         ShowError("Numero de ficheros es menor que el numero de imagenes que has puesto: %s", text);
         return -1;
     }
@@ -60,7 +61,7 @@ int ImageEffect::LoadFrames(const char* text) {
         return -1;
     }
     count = wanted;
-    frameDuration = static_cast<float>(std::atof(words[2]));
+    frameDuration = words.Real(2);
     for (int i = 0; i < count; ++i) {
         frames[i] = -1;
         framePositions[i] = {0.0f, 0.0f};
@@ -89,25 +90,25 @@ int ImageEffect::Command(float t, const char* text) {
     if (words.Is(0, "LOAD")) return LoadFrames(text);
     if (words.Is(0, "POSITION")) {
         if (!framePositions) return 0;
-        const int index = std::atoi(words[1]);
+        const int index = words.Int(1);
         if (index < 0 || index >= count) {
             ShowError("Estas pasando un frame fuera de rango: %s", text);
             return 0;
         }
-        framePositions[index] = {static_cast<float>(std::atof(words[2])), static_cast<float>(std::atof(words[3]))};
+        framePositions[index] = {words.Real(2), words.Real(3)};
     } else if (words.Is(0, "POSITIONALL")) {
         if (!framePositions) return 0;
-        const Position p = {static_cast<float>(std::atof(words[1])), static_cast<float>(std::atof(words[2]))};
+        const Position p = {words.Real(1), words.Real(2)};
         for (int i = 0; i < count; ++i) framePositions[i] = p;
     } else if (words.Is(0, "BLEND")) {
         additive = words.Is(1, "ADDITIVE") ? 1 : 0;
     } else if (words.Is(0, "FADEIN")) {
-        fadeDuration = static_cast<float>(std::atof(words[1]));
+        fadeDuration = words.Real(1);
         fadingOut = false;
         fadeStart = t;
         fadingIn = true;
     } else if (words.Is(0, "FADEOUT")) {
-        fadeDuration = static_cast<float>(std::atof(words[1]));
+        fadeDuration = words.Real(1);
         fadingIn = false;
         fadeStart = t;
         fadingOut = true;
