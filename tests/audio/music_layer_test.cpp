@@ -10,6 +10,7 @@
 #include "platform/audio/mixer.h"
 #include "tests/audio/fixture_files.h"
 #include "tests/audio/fixture_song.h"
+#include "tools/musicgen/composition.h"
 
 namespace zep {
 namespace {
@@ -117,6 +118,17 @@ TEST_F(MusicLayerTest, PlayFromStartsAtTheAskedRow) {
     }
     EXPECT_EQ(layer.MusicPlayFrom(9, 0, false), -1) << "past the order list";
     EXPECT_FALSE(layer.Playing());
+
+    // The show's own track is long enough for (5, 32) and (5, 0).
+    const std::vector<uint8_t> show = modwriter::WriteXm(musicgen::ComposeSong());
+    ASSERT_EQ(layer.MusicLoad(show.data(), static_cast<uint32_t>(show.size())), 0);
+    for (auto [order, row] : {std::pair{5, 32}, std::pair{5, 0}}) {
+        recorder.seen.clear();
+        ASSERT_EQ(layer.MusicPlayFrom(order, row, false), 0);
+        Pull(44100 * 12 / 100);  // one row of 0.12 s
+        ASSERT_GE(recorder.seen.size(), 1u);
+        EXPECT_EQ(recorder.seen[0], std::make_pair(order, row));
+    }
 }
 
 TEST_F(MusicLayerTest, MusicStopAlsoStopsAStream) {
