@@ -163,6 +163,7 @@ TEST_F(PictureEffects, LoadFailuresAreReportedAndDrawNothing) {
     EXPECT_EQ(Draws(), 0u);
     // Negative counts and zero durations do not reach the arrays unchecked.
     EXPECT_EQ(e.Command(0.0f, "LOAD -2 1 A"), -1);
+    EXPECT_EQ(e.Command(0.0f, "LOAD 99999999999 1 A"), -1);
     ASSERT_EQ(e.Command(0.0f, "LOAD 2 0 A C"), 0);
     EXPECT_EQ(e.FrameAt(3.0f), 0);
     EXPECT_EQ(e.Shut(), 0);
