@@ -3,20 +3,86 @@
 #include <cstdlib>
 
 #include "demosys/effect.h"
+#include "demosys/music_layer.h"
 #include "demosys/script.h"
 #include "demosys/timeline.h"
-#include "platform/clock/clock.h"
+#include "effects/post_filter.h"
 #include "platform/audio/mixer.h"
-#include "demosys/music_layer.h"
+#include "platform/clock/clock.h"
 #include "platform/report/message_box.h"
+#include "platform/report/show_error.h"
 #include "platform/window/main_window.h"
+#include "platform/window/settings_dialog.h"
 #include "render/display.h"
+#include "render/resource_manager.h"
+#include "render/shader_manager.h"
+#include "render/shader_script.h"
+#include "render/texture_manager.h"
+#include "resources/text_table.h"
+#include "resources/vfs.h"
 #include "shell/app.h"
 #include "shell/command_line.h"
+#include "shell/load_files.h"
 #include "shell/program.h"
 #include "shell/timing_device.h"
 
 namespace zep {
+
+namespace {
+// Every message is a problem; they still go to stderr as usual.
+int problemCount = 0;
+MessageBoxHook previousHook = nullptr;
+void CountProblem(const char* caption, const char* text) {
+    ++problemCount;
+    if (previousHook) previousHook(caption, text);
+}
+
+// The start-up steps without stopping at a problem, as far as the next steps can go.
+void CheckEverything() {
+    VfsInit();
+    AddProvider(kProviderZip, "data.dat");
+    if (InitDirect3D() != 0) {
+        ShowError("Error initializing d3d ");
+        return;
+    }
+    if (OpenDisplay(640, 480, 32, false, false, TextureFormatModeFilter,
+                    "A8R8G8B8 or A4R4G4B4 Textures and Render to Texture", false) != 0) {
+        ShowError("Error initializing display");
+        return;
+    }
+    LoadTune(FindTune("MUSIC"), "data/zep01.mp3");
+    if (LoadScript("Data/Script.txt") != 0) ReportMessage("Error", "Error initiating demosys. Quitting");
+    if (InitResourceManager() != 0) {
+        ReportMessage("Error", "Error initiating ResourceManager. Quitting");
+        return;
+    }
+    if (StartShaderManager() != 0) {
+        ShowError("Error initializing Shader Manager");
+        return;
+    }
+    if (ParseShaderDirectory("data/shaders/") != 0) ShowError("Error parsing shaders");
+    if (SetUpFilterTargets(ThePostFilter(), true) != 0) return;
+    if (InitImageManager() != 0) {
+        ShowError("Error initializing image manager");
+        return;
+    }
+    // The texts of every language.
+    for (const char* suffix : kLanguageSuffixes) {
+        SetTextSuffix(suffix);
+        if (LoadTextTable("data/texts/text.txt") != 0) ShowError("Error loading data/texts/text%s", suffix);
+    }
+    // Everything the script loads: scenes, fonts, images, textures.
+    for (CommandNode* n = Commands().Head(); n; n = n->next) {
+        if (n->command.Kind() != kCmdFxLoad || !n->command.EffectName()) continue;
+        Effect* effect = FindEffect(n->command.EffectName());
+        if (!effect) {
+            ReportMessage("Instance not found", n->command.EffectName());
+        } else if (effect->Load() != 0) {
+            ReportMessage("Error loading", n->command.EffectName());
+        }
+    }
+}
+}  // namespace
 
 int RunCheck(const CommandLine& cl) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
@@ -25,45 +91,24 @@ int RunCheck(const CommandLine& cl) {
     SetClockSource(&clock);
     audio::GlobalMixer().SelectOutput(audio::OutputKind::Offline);
     SetMusicSystem(&GlobalMusicLayer());
-    AppConfig& config = Config();
-    config.headless = true;
-    config.width = static_cast<uint32_t>(cl.width);
-    config.height = static_cast<uint32_t>(cl.height);
     InstallGlDevice();
-    // A hidden window of the requested size gives the back buffer its size.
-    if (CreateHiddenWindow(config.width, config.height) != 0) {
+    if (CreateHiddenWindow(static_cast<uint32_t>(cl.width), static_cast<uint32_t>(cl.height)) != 0) {
         ReportMessage("Error", "Cannot make the off-screen surface");
         SetClockSource(nullptr);
         return kExitFailure;
     }
     SetDisplayWindow(MainWindow());
 
-    // Start-up parses the script, the shader scripts and the texts; each failure has
-    // shown its message.
-    int problems = 0;
-    if (GxAppInit() != 0) {
-        ++problems;
-        ReportMessage("Error", "GxAppInit() Failed");
-    } else {
-        // Everything the script loads: scenes, fonts, images, textures.
-        for (CommandNode* n = Commands().Head(); n; n = n->next) {
-            if (n->command.Kind() != kCmdFxLoad || !n->command.EffectName()) continue;
-            Effect* effect = FindEffect(n->command.EffectName());
-            if (!effect) {
-                ReportMessage("Instance not found", n->command.EffectName());
-                ++problems;
-            } else if (effect->Load() != 0) {
-                ReportMessage("Error loading", n->command.EffectName());
-                ++problems;
-            }
-        }
-    }
+    problemCount = 0;
+    previousHook = SetMessageBoxHook(CountProblem);
+    CheckEverything();
+    SetMessageBoxHook(previousHook);
     AppShutdown();
     SetDisplayWindow(nullptr);
     DestroyMainWindow();
     SetClockSource(nullptr);
-    std::fprintf(stderr, "check: %d problem%s\n", problems, problems == 1 ? "" : "s");
-    return problems == 0 ? kExitShowEnded : kExitFailure;
+    std::fprintf(stderr, "check: %d problem%s\n", problemCount, problemCount == 1 ? "" : "s");
+    return problemCount == 0 ? kExitShowEnded : kExitFailure;
 }
 
 }  // namespace zep
