@@ -129,9 +129,24 @@ Result GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVertexIn
     if (!indexData || !vertexData || stride == 0 || numVertices == 0 ||
         (indexFormat != FMT_INDEX16 && indexFormat != FMT_INDEX32))
         return ERR_INVALIDCALL;
-    if (!PrepareDraw(type, primCount)) return ERR_INVALIDCALL;
     const uint32_t isize = indexFormat == FMT_INDEX32 ? 4 : 2;
-    const size_t indexBytes = static_cast<size_t>(IndexCount(type, primCount)) * isize;
+    const size_t indexCount = IndexCount(type, primCount);
+    const size_t indexBytes = indexCount * isize;
+    // Only the vertices minVertexIndex .. + numVertices - 1 are copied, so an index
+    // outside them would make the driver read past what was sent.
+    const uint64_t lo = minVertexIndex, hi = uint64_t{minVertexIndex} + numVertices;
+    for (size_t i = 0; i < indexCount; ++i) {
+        uint32_t v;
+        if (isize == 2) {
+            uint16_t s;
+            std::memcpy(&s, static_cast<const uint8_t*>(indexData) + i * 2, 2);
+            v = s;
+        } else {
+            std::memcpy(&v, static_cast<const uint8_t*>(indexData) + i * 4, 4);
+        }
+        if (v < lo || v >= hi) return ERR_INVALIDCALL;
+    }
+    if (!PrepareDraw(type, primCount)) return ERR_INVALIDCALL;
     const size_t vertexBytes = static_cast<size_t>(numVertices) * stride;
     const auto* vertices = static_cast<const uint8_t*>(vertexData) + static_cast<size_t>(minVertexIndex) * stride;
 
@@ -141,7 +156,7 @@ Result GlDevice::DrawIndexedPrimitiveUP(PrimitiveType type, uint32_t minVertexIn
     BindLayout(upVertices_, 0, stride);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIndices_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), indexData, GL_STREAM_DRAW);
-    glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(indexBytes / isize),
+    glDrawElementsBaseVertex(GlPrimitive(type), static_cast<GLsizei>(indexCount),
                              isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr,
                              -static_cast<GLint>(minVertexIndex));
     // As the classic call does, the stream and the indices are unbound afterwards.

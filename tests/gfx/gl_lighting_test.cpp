@@ -132,6 +132,41 @@ TEST_F(GlMeshTest, PointLightAttenuationAndRange) {
     }
 }
 
+TEST_F(GlMeshTest, SpotLightCone) {
+    // Light 2 units in front of the square; inner cone 0.5 rad, outer 1.0 rad, falloff 1.
+    // The spot tilts along the square's (1, 1) diagonal, so the lit value at the centre
+    // pixel (on the other diagonal) is that of the corners there: rho = 0.99938 cos(angle).
+    struct Case {
+        const char* name;
+        float angle;  // between the spot's axis and the lit point
+        int expected;
+    } cases[] = {
+        {"inside the inner cone", 0.0f, 255},
+        {"between the cones", 0.4f, 120},
+        {"outside the outer cone", 0.785f, 0},
+    };
+    Lit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        Light l{};
+        l.type = LIGHT_SPOT;
+        l.diffuse = {1, 1, 1, 1};
+        l.position = {0, 0, 3};
+        const float s = std::sin(c.angle) * 0.70710678f;
+        l.direction = {s, s, std::cos(c.angle)};
+        l.range = 10;
+        l.attenuation0 = 1;
+        l.theta = 0.5f;
+        l.phi = 1.0f;
+        l.falloff = 1.0f;
+        dev->SetLight(0, &l);
+        dev->LightEnable(0, true);
+        Square(5.0f, 0.05f, 0xFFFFFFFFu);
+        EXPECT_NEAR(G(Pixel(320, 240)), c.expected, 3);
+    }
+}
+
 TEST_F(GlMeshTest, DirectionalLightAndAmbient) {
     struct Case {
         const char* name;

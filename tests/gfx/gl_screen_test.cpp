@@ -239,19 +239,77 @@ TEST_F(GlTest, FullMipChainAndMipFilter) {
         ASSERT_EQ(t->UnlockRect(level), RESULT_OK);
     }
     struct Case {
+        const char* name;
         uint32_t mip;
+        float bias;
+        float size;  // pixels the 4x4 texture is drawn onto
         uint32_t expected;
-    } cases[] = {{TEXF_NONE, colours[0]}, {TEXF_POINT, colours[2]}};
+    } cases[] = {
+        {"no mip filter: level 0", TEXF_NONE, 0.0f, 1.0f, colours[0]},
+        // A 4x4 texture on a single pixel picks level 2 when mipmapping.
+        {"point mip filter: level 2", TEXF_POINT, 0.0f, 1.0f, colours[2]},
+        {"drawn 1:1: level 0", TEXF_POINT, 0.0f, 4.0f, colours[0]},
+        {"LOD bias +1", TEXF_POINT, 1.0f, 4.0f, colours[1]},
+        {"LOD bias +2", TEXF_POINT, 2.0f, 4.0f, colours[2]},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mip);
+        SCOPED_TRACE(c.name);
         Plain();
         dev->SetTexture(0, t);
         dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        dev->SetTextureStageState(0, TSS_MAGFILTER, TEXF_POINT);
+        dev->SetTextureStageState(0, TSS_MINFILTER, TEXF_POINT);
         dev->SetTextureStageState(0, TSS_MIPFILTER, c.mip);
-        // A 4x4 texture on a single pixel picks level 2 when mipmapping.
-        Quad(9.5f, 9.5f, 10.5f, 10.5f, 0.0f, 0xFFFFFFFFu);
+        dev->SetTextureStageState(0, TSS_MIPMAPLODBIAS, FloatBits(c.bias));
+        Quad(9.5f, 9.5f, 9.5f + c.size, 9.5f + c.size, 0.0f, 0xFFFFFFFFu);
         EXPECT_EQ(Pixel(10, 10), c.expected);
     }
+}
+
+TEST_F(GlTest, TextureAddressModes) {
+    Texture* t = MakeTexture(2, 1, {0xFFFF0000u, 0xFF00FF00u});
+    // Eight pixels with u running 0..2: pixel i samples u = (i + 0.5) / 4.
+    const std::vector<ScreenVertex> v = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 0, 0},
+                                         {7.5f, -0.5f, 0, 1, 0xFFFFFFFFu, 2, 0},
+                                         {7.5f, 3.5f, 0, 1, 0xFFFFFFFFu, 2, 1},
+                                         {-0.5f, 3.5f, 0, 1, 0xFFFFFFFFu, 0, 1}};
+    const uint32_t red = 0xFFFF0000u, green = 0xFF00FF00u;
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        uint32_t at4, at6;  // u = 1.125 and 1.625
+    } cases[] = {{"wrap", TADDRESS_WRAP, red, green},
+                 {"clamp", TADDRESS_CLAMP, green, green},
+                 {"mirror", TADDRESS_MIRROR, green, red}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Plain();
+        dev->SetTexture(0, t);
+        dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        dev->SetTextureStageState(0, TSS_MAGFILTER, TEXF_POINT);
+        dev->SetTextureStageState(0, TSS_ADDRESSU, c.mode);
+        DrawScreen(v, {0, 1, 2, 0, 2, 3});
+        Read();
+        EXPECT_EQ(image.At(0, 1), red);
+        EXPECT_EQ(image.At(2, 1), green);
+        EXPECT_EQ(image.At(4, 1), c.at4);
+        EXPECT_EQ(image.At(6, 1), c.at6);
+    }
+}
+
+TEST_F(GlTest, MemoryDrawRefusesIndicesOutsideItsVertices) {
+    Plain();
+    const std::vector<ScreenVertex> v(4, ScreenVertex{0, 0, 0, 1, 0xFFFFFFFFu, 0, 0});
+    const uint16_t bad[] = {0, 1, 4};
+    dev->SetVertexShader(FVF_SCREEN);
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, 4, 1, bad, FMT_INDEX16, v.data(), sizeof(ScreenVertex)),
+              ERR_INVALIDCALL);
+    const uint16_t below[] = {1, 2, 3};
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 2, 2, 1, below, FMT_INDEX16, v.data(), sizeof(ScreenVertex)),
+              ERR_INVALIDCALL);
+    const uint16_t good[] = {1, 2, 3};
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 1, 3, 1, good, FMT_INDEX16, v.data(), sizeof(ScreenVertex)),
+              RESULT_OK);
 }
 
 TEST_F(GlTest, SixteenBitBackBufferQuantises) {
