@@ -293,7 +293,12 @@ void DrawPass(Device* device, const ShaderPass& pass, RenderItem* const* items, 
         const RenderItem& item = *items[k];
         const uint32_t count = 3 * item.triangleCount;
         if (item.indices) {
-            for (uint32_t i = 0; i < count; ++i) out[i] = static_cast<uint16_t>(item.indices[i] + base);
+            // An index past the item's own vertices would reach another item's (or stale)
+            // ring data; it is pointed at the item's first vertex instead.
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint32_t index = item.indices[i] < item.vertexCount ? item.indices[i] : 0;
+                out[i] = static_cast<uint16_t>(index + base);
+            }
         } else {
             std::memset(out, 0, count * sizeof(uint16_t));
         }

@@ -56,6 +56,32 @@ TEST_F(GlRenderTest, OffscreenModeTableOffers640x480InBothDepths) {
     EXPECT_EQ(0, CheckDevice());
 }
 
+TEST_F(GlRenderTest, FullScreenAndSixteenBitDisplaysOpen) {
+    struct Case {
+        uint32_t bits;
+        bool fullscreen;
+        bool antialias;
+    };
+    const Case cases[] = {{32, true, false}, {16, false, false}, {16, true, true}};
+    for (const Case& c : cases) {
+        ShutdownResourceManager();
+        CloseDevice();
+        ASSERT_EQ(0, OpenDisplay(640, 480, c.bits, false, c.fullscreen, TextureFormatModeFilter, "test", c.antialias))
+            << c.bits << c.fullscreen;
+        EXPECT_EQ(c.bits, GetCurrentMode()->bitsPerPixel);
+        EXPECT_EQ(!c.fullscreen, GetPresentParameters().windowed);
+        ASSERT_EQ(0, InitResourceManager());
+        Device* device = GetDevice();
+        ASSERT_EQ(RESULT_OK, device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF00FF00u, 1.0f, 0));
+        ReadbackImage image;
+        ASSERT_EQ(RESULT_OK, device->ReadBackBuffer(&image));
+        EXPECT_EQ(640u, image.width);
+        EXPECT_EQ(480u, image.height);
+        EXPECT_EQ(0xFF00FF00u, image.At(10, 10) | 0xFF000000u);
+        EXPECT_EQ(640.0f, GetTargetWidth());
+    }
+}
+
 TEST_F(GlRenderTest, TextureFactorAlphaWavePulsesOncePerPeriod) {
     // White scaled by the pulsing alpha, added onto black: the grey level is the alpha.
     const char* text = R"(<SHADER> <NAME> "pulse" </NAME> <PASS>

@@ -283,6 +283,19 @@ TEST_F(ShaderManagerTest, ShaderColourRecolourSharedPasses) {
     EXPECT_EQ(BLEND_INVSRCALPHA, GetShader(plain)->passes[0].dstBlend);
 }
 
+TEST_F(ShaderManagerTest, IndicesStayWithinTheirItem) {
+    const int32_t s = Define("bounded");
+    QueueItem(&Item(s, 4));
+    RenderItem& bad = Item(s, 3);
+    indexStore_.back()[1] = 99;  // past its three vertices
+    QueueItem(&bad);
+    DrawQueue();
+    const RingDraw d = ReadRingDraw(device(), 0);
+    ASSERT_EQ(9u, d.indices.size());
+    // The second item starts at vertex 4; its broken index points at its own first vertex.
+    EXPECT_EQ((std::vector<uint16_t>{4, 4, 6}), std::vector<uint16_t>(d.indices.begin() + 6, d.indices.begin() + 9));
+}
+
 TEST_F(ShaderManagerTest, ItemsWithoutAShaderAreNotQueued) {
     RenderItem& none = Item(-1, 3);
     RenderItem& stale = Item(12345, 3);
