@@ -51,12 +51,17 @@ int ModuleChannel::NumOrders() const {
 
 int ModuleChannel::SetPosition(int order, int row, bool loop) {
     if (!module_ || order < 0 || row < 0) return -1;
-    if (order >= openmpt_module_get_num_orders(module_)) return -1;
-    const int32_t pattern = openmpt_module_get_order_pattern(module_, order);
-    if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(module_)) return -1;
-    if (row >= openmpt_module_get_pattern_num_rows(module_, pattern)) return -1;
+    const bool start = order == 0 && row == 0;
+    if (!start) {
+        // The song's start is always playable, even when its first order entry is a
+        // skip marker; anywhere else must name a real pattern and row.
+        if (order >= openmpt_module_get_num_orders(module_)) return -1;
+        const int32_t pattern = openmpt_module_get_order_pattern(module_, order);
+        if (pattern < 0 || pattern >= openmpt_module_get_num_patterns(module_)) return -1;
+        if (row >= openmpt_module_get_pattern_num_rows(module_, pattern)) return -1;
+    }
     openmpt_module_set_repeat_count(module_, loop ? -1 : 0);
-    if (order == 0 && row == 0) {
+    if (start) {
         openmpt_module_set_position_seconds(module_, 0.0);
     } else {
         openmpt_module_set_position_order_row(module_, order, row);

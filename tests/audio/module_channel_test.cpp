@@ -124,6 +124,20 @@ TEST(ModuleChannel, RefusesPositionsOutsideTheSong) {
         EXPECT_EQ(channel.SetPosition(c.order, c.row, false), c.result) << c.order << "," << c.row;
 }
 
+TEST(ModuleChannel, StartsASongWhoseFirstOrderIsASkipMarker) {
+    std::vector<uint8_t> bytes = modwriter::WriteIt(testing::FixtureSong());
+    bytes[0xC0] = 254;  // the first order entry: "+++"
+    ModuleChannel channel;
+    ASSERT_EQ(channel.Load(bytes.data(), bytes.size()), 0);
+    Positions seen;
+    channel.SetRowCallback(Collect, &seen);
+    ASSERT_EQ(channel.SetPosition(0, 0, false), 0);
+    RenderAll(channel, 256);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::make_pair(1, 0));
+    EXPECT_EQ(channel.SetPosition(0, 1, false), -1) << "no row of a skip marker";
+}
+
 TEST(ModuleChannel, BadBytesFailCleanly) {
     const std::vector<uint8_t> good = modwriter::WriteIt(testing::FixtureSong());
     ModuleChannel channel;
