@@ -78,7 +78,10 @@ void main() {
         vec4 cam = uWorldView * vec4(aPos.xyz, 1.0);
         camPos = cam.xyz;
         vec4 clip = uProjection * cam;
-        gl_Position = vec4(clip.x, -clip.y, 2.0 * clip.z - clip.w, clip.w);
+        // Half a pixel right and down: the classic rasteriser puts pixel centres on
+        // integer screen coordinates, GL on half-integers.
+        gl_Position = vec4(clip.x + clip.w * uScreenMap.z * 0.5, -clip.y + clip.w * uScreenMap.w * 0.5,
+                           2.0 * clip.z - clip.w, clip.w);
         camNormal = uNormalMatrix * aNormal;
         if (uNormalize) camNormal = normalize(camNormal);
         vFogDepth = camPos.z;

@@ -99,7 +99,7 @@ GLint GlAddress(uint32_t a) {
     case TADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
     case TADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
     case TADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    case TADDRESS_MIRRORONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+    case TADDRESS_MIRRORONCE: return epoxy_gl_version() >= 44 ? GL_MIRROR_CLAMP_TO_EDGE : GL_CLAMP_TO_EDGE;
     default: return GL_REPEAT;
     }
 }

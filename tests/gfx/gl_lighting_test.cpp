@@ -100,6 +100,29 @@ TEST_F(GlMeshTest, TransformedTrianglesCullByScreenWinding) {
     }
 }
 
+TEST_F(GlMeshTest, TransformedPixelCentresLieOnIntegers) {
+    Matrix id = Matrix::Identity();
+    dev->SetTransform(TS_PROJECTION, &id);
+    // Screen x = (ndc + 1) * 320: a quad from x 100.25 to 200.75 covers the pixels
+    // whose integer centres lie inside, 101 .. 200, and the same for y on 240.
+    auto ndcX = [](float x) { return x / 320.0f - 1.0f; };
+    auto ndcY = [](float y) { return 1.0f - y / 240.0f; };
+    const float x0 = ndcX(100.25f), x1 = ndcX(200.75f), y0 = ndcY(50.25f), y1 = ndcY(80.75f);
+    const uint32_t w = 0xFFFFFFFFu;
+    DrawMesh({{x0, y0, 0.5f, 0, 0, -1, w, 0, 0},
+              {x1, y0, 0.5f, 0, 0, -1, w, 0, 0},
+              {x1, y1, 0.5f, 0, 0, -1, w, 0, 0},
+              {x0, y1, 0.5f, 0, 0, -1, w, 0, 0}},
+             {0, 1, 2, 0, 2, 3});
+    Read();
+    struct Row {
+        uint32_t x, y;
+        bool inside;
+    } rows[] = {{100, 60, false}, {101, 60, true}, {200, 60, true}, {201, 60, false},
+                {150, 50, false}, {150, 51, true}, {150, 80, true}, {150, 81, false}};
+    for (const Row& r : rows) EXPECT_EQ(image.At(r.x, r.y) == w, r.inside) << r.x << "," << r.y;
+}
+
 TEST_F(GlMeshTest, PointLightAttenuationAndRange) {
     struct Case {
         const char* name;
