@@ -388,6 +388,12 @@ Shader* GetShader(int32_t handle) {
     return s ? *s : nullptr;
 }
 
+std::vector<int32_t> ShaderHandles() {
+    std::vector<int32_t> handles;
+    for (Handle h = g_shaders.First(); h != -1; h = g_shaders.Next(h)) handles.push_back(h);
+    return handles;
+}
+
 int32_t GetDefaultShader() { return g_defaultShader; }
 
 int SetShaderColour(int32_t handle, uint32_t argb) {

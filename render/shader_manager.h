@@ -1,6 +1,7 @@
 // The shader manager: shader table, render queue with its buckets, and pass drawing.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/gfx/device.h"
 #include "render/shader.h"
@@ -47,6 +48,8 @@ int ReleaseShader(int32_t handle);
 int32_t AddShader(Shader* shader);
 // The record, or null.
 Shader* GetShader(int32_t handle);
+// Every shader handle in table order (tools and tests).
+std::vector<int32_t> ShaderHandles();
 // Handle of the built-in "NULL" shader, -1 when the manager is not started.
 int32_t GetDefaultShader();
 
