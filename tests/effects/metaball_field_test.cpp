@@ -203,5 +203,30 @@ TEST(MetaballField, SingleBallGivesASphereOfRadiusRootTen) {
     EXPECT_NEAR(sum / static_cast<double>(rig.recorder.vertices.size()), std::sqrt(10.0), 0.1);
 }
 
+// A frame polygonises every ball's box in full, so where boxes overlap the surface
+// comes out once per box: the frame's vertices are the sum of the boxes' vertices.
+TEST(MetaballField, OverlappingBoxesEmitTheSharedSurfaceOncePerBox) {
+    const float t = 4.0f;
+    auto field = MakeField();
+    BatchRig frame;
+    PolygoniseFrame(*field, t, frame.batch);
+    size_t perBox = 0;
+    MoveBalls(*field, t);
+    for (int a = 0; a < MetaballField::kBallCount; ++a) AddBallField(*field, a);
+    field->isoLevel = 0.1f;
+    for (const Vec3& p : field->balls) {
+        BatchRig box;
+        PolygoniseBox(*field, int(p.x), int(p.y), int(p.z), box.batch);
+        if (box.batch.count) box.batch.flush(box.batch, box.batch.context);
+        perBox += box.recorder.vertices.size();
+    }
+    EXPECT_EQ(frame.recorder.vertices.size(), perBox);
+    // At t = 4 the boxes of balls 0 and 3 overlap.
+    const Vec3 a = field->balls[0], b = field->balls[3];
+    EXPECT_LT(std::fabs(float(int(a.x) - int(b.x))), 14.0f);
+    EXPECT_LT(std::fabs(float(int(a.y) - int(b.y))), 14.0f);
+    EXPECT_LT(std::fabs(float(int(a.z) - int(b.z))), 14.0f);
+}
+
 }  // namespace
 }  // namespace zep
