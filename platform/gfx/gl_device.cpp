@@ -9,6 +9,7 @@
 
 #include "platform/gfx/format_info.h"
 #include "platform/gfx/gl_device_impl.h"
+#include "platform/gfx/present_fit.h"
 
 namespace zep::gfx {
 
@@ -488,23 +489,19 @@ Result GlDevice::Present() {
     const GLint bw = static_cast<GLint>(params_.backBufferWidth), bh = static_cast<GLint>(params_.backBufferHeight);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    if (dw <= 0 || dh <= 0) {
-        dw = bw;
-        dh = bh;
-    }
-    // Fit the picture into the window keeping its aspect; the window's rows run
-    // bottom-first, so the blit flips.
-    double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
-    GLint w = static_cast<GLint>(bw * scale + 0.5), h = static_cast<GLint>(bh * scale + 0.5);
-    GLint x = (dw - w) / 2, y = (dh - h) / 2;
+    const FitRect fit = FitPicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    if (w != dw || h != dh) {
+    if (fit.width != dw || fit.height != dh) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    // The window's rows run bottom-first, so the blit flips; rows counted from the
+    // window's top become GL rows from its bottom.
+    const GLint x0 = fit.x, x1 = fit.x + fit.width;
+    const GLint top = dh > 0 ? dh - fit.y : fit.height, bottom = top - fit.height;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
-    glBlitFramebuffer(0, 0, bw, bh, x, y + h, x + w, y, GL_COLOR_BUFFER_BIT,
-                      w == bw && h == bh ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, bw, bh, x0, top, x1, bottom, GL_COLOR_BUFFER_BIT,
+                      fit.width == bw && fit.height == bh ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     return RESULT_OK;
