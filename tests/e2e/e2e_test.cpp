@@ -129,6 +129,22 @@ TEST_F(PlayerTest, PlaysTheShowToItsEndWithTheScriptedPictures) {
         {110, {85, 40, 18}, {110, 58, 30}},     // FADEOUT 2 0 0 0 from t = 10: about half black
         {125, kBackground, kBackground},        // the fade is over
     };
+    // The picture: 8-pixel stripes, white and dark blue, from (64, 64).
+    const Picture still = Load(frames / "frame00050.png");
+    ASSERT_TRUE(still.ok());
+    EXPECT_EQ((std::array<int, 3>{255, 255, 255}), still.At(68, 68));
+    const auto blue = still.At(76, 100);  // 16-bit back buffer: within a step of 10, 20, 120
+    EXPECT_NEAR(10, blue[0], 4);
+    EXPECT_NEAR(20, blue[1], 4);
+    EXPECT_NEAR(120, blue[2], 4);
+    // The noise shake moves its lines sideways: the same picture, other pixels.
+    const Picture shaken = Load(frames / "frame00031.png");
+    ASSERT_TRUE(shaken.ok());
+    long difference = 0;
+    for (int y = 64; y < 128; ++y)
+        for (int x = 48; x < 144; ++x)
+            for (int k = 0; k < 3; ++k) difference += std::abs(shaken.At(x, y)[k] - still.At(x, y)[k]);
+    EXPECT_GT(difference, 64L * 96 * 20);
     for (const Row& row : rows) {
         char name[32];
         std::snprintf(name, sizeof name, "frame%05d.png", row.frame);
@@ -195,7 +211,7 @@ TEST_F(PlayerTest, ShotsBenchAndCheck) {
     EXPECT_LE(outside, 1.0);
     const Picture p = Load(shot);
     ASSERT_TRUE(p.ok());
-    EXPECT_EQ(kBackground, p.At(100, 100));
+    EXPECT_EQ(kBackground, p.At(200, 200));
 
     const Outcome check = Player({"--check", "--data", tree_});
     EXPECT_EQ(0, check.status) << check.err;
