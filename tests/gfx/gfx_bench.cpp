@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gfx/gl_device.h"
+#include "platform/gfx/png_writer.h"
 
 namespace {
 
@@ -91,10 +92,11 @@ void BM_LitTexturedTriangles(benchmark::State& state) {
         return;
     }
 
-    const float ys = 1.0f / std::tan(0.5f), xs = ys * 0.75f, q = 100.0f / 99.9f;
+    // 60 degrees across, aspect 0.75; the sheets lie 4.4 units in front of the camera.
+    const float xs = 1.0f / std::tan(0.5235988f), ys = xs / 0.75f, q = 100.0f / 99.9f;
     Matrix proj{{{xs, 0, 0, 0}, {0, ys, 0, 0}, {0, 0, q, 1}, {0, 0, -0.1f * q, 0}}};
     Matrix view = Matrix::Identity();
-    view.m[3][2] = 6.0f;
+    view.m[3][2] = 4.4f;
     Material m{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 20.0f};
     Light sun{};
     sun.type = LIGHT_DIRECTIONAL;
@@ -145,13 +147,14 @@ void BM_LitTexturedTriangles(benchmark::State& state) {
         d.SetTexture(0, tex);
         d.SetVertexShader(FVF_MESH);
         for (int batch = 0; batch < kBatches; ++batch) {
-            // Each batch is a rippling sheet, rebuilt on the CPU every frame.
-            const float z0 = -2.0f + 0.2f * batch;
+            // Each batch is a rippling sheet rebuilt on the CPU every frame; the 20 sheets
+            // tile the screen 5 x 4, so the frame is about one screen of fill.
+            const float left = -3.2f + 1.28f * (batch % 5), top = 2.4f - 1.2f * (batch / 5);
             for (int y = 0; y <= kGridH; ++y)
                 for (int x = 0; x <= kGridW; ++x) {
-                    const float px = -3.0f + 6.0f * x / kGridW, py = -2.5f + 5.0f * y / kGridH;
+                    const float px = left + 1.28f * x / kGridW, py = top - 1.2f * y / kGridH;
                     const float h = 0.2f * std::sin(px * 2 + t + batch) * std::cos(py * 2 + t);
-                    vertices[y * (kGridW + 1) + x] = {px, py, z0 + h, 0, 0, -1, 0xFFFFFFFFu,
+                    vertices[y * (kGridW + 1) + x] = {px, py, h, 0, 0, -1, 0xFFFFFFFFu,
                                                       static_cast<float>(x) / kGridW, static_cast<float>(y) / kGridH};
                 }
             uint32_t voff = 0, ioff = 0;
@@ -175,6 +178,8 @@ void BM_LitTexturedTriangles(benchmark::State& state) {
     }
     ReadbackImage img;
     d.ReadBackBuffer(&img);
+    // ZEP_GFX_BENCH_PNG=<file> keeps the last frame for a look.
+    if (const char* shot = std::getenv("ZEP_GFX_BENCH_PNG")) WritePng(shot, img);
     double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     g_litFps = frames / s;
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
