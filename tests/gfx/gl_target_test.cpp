@@ -1,6 +1,8 @@
 // Pixel tests of render targets, copies, dynamic buffers, reset and the adapter answers.
-#include "tests/gfx/gl_fixture.h"
+#include <SDL2/SDL.h>
+
 #include "platform/gfx/gl_device.h"
+#include "tests/gfx/gl_fixture.h"
 
 namespace zep::gfx::test {
 namespace {
@@ -178,6 +180,28 @@ TEST_F(GlTest, ObjectsOutlivingTheDeviceRefuseEverything) {
     EXPECT_EQ(vb->Release(), 0u);
     // A new device on the same object works.
     EXPECT_EQ(dev->CreateDevice(0, DEVTYPE_HAL, nullptr, 0, &params), RESULT_OK);
+}
+
+TEST(GlWindow, WindowedDeviceTakesTheClientSizeOfItsWindow) {
+    auto dev = CreateGlDevice();
+    ASSERT_EQ(dev->GetAdapterCount(), 1u);  // starts video
+    SDL_Window* w = SDL_CreateWindow("zep01 test", 0, 0, 320, 200, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    PresentParameters p;
+    p.deviceWindow = w;
+    p.backBufferFormat = FMT_X8R8G8B8;
+    p.windowed = true;
+    ASSERT_EQ(dev->CreateDevice(0, DEVTYPE_HAL, w, 0, &p), RESULT_OK);
+    EXPECT_EQ(p.backBufferWidth, 320u);
+    EXPECT_EQ(p.backBufferHeight, 200u);
+    EXPECT_EQ(dev->Clear(0, nullptr, CLEAR_TARGET, 0xFF112233u, 1.0f, 0), RESULT_OK);
+    EXPECT_EQ(dev->Present(), RESULT_OK);
+    ReadbackImage img;
+    ASSERT_EQ(dev->ReadBackBuffer(&img), RESULT_OK);
+    EXPECT_EQ(img.width, 320u);
+    EXPECT_EQ(img.At(319, 199), 0xFF112233u);
+    dev->ReleaseDevice();
+    SDL_DestroyWindow(w);
 }
 
 TEST(GlAdapter, AnswersModesFormatsAndCaps) {
