@@ -165,17 +165,25 @@ TEST(Make3px, RefusesWhatTheFormatCannotHold) {
 }
 
 TEST(Make3px, PackedNormalsDecodeCloseToTheSource) {
-    const Vec3 normals[] = {{0, 0, 1}, {0, 0, -1}, {1, 0, 0}, {0, -1, 0}, {0.6f, 0.48f, -0.64f}, {-0.7071f, 0.7071f, 0}};
-    for (const Vec3& n : normals) {
+    // Axis normals come back almost exactly; near y = +-1 the 7-bit y and the steep
+    // radicand leave a few degrees.
+    const struct {
+        Vec3 n;
+        float minDot;
+    } rows[] = {{{0, 0, 1}, 0.9995f},  {{0, 0, -1}, 0.9995f},           {{1, 0, 0}, 0.9995f},
+                {{0, -1, 0}, 0.9995f}, {{0, 1, 0}, 0.9995f},            {{-1, 0, 0}, 0.9995f},
+                {{0.6f, 0.48f, -0.64f}, 0.999f}, {{-0.7071f, 0.7071f, 0}, 0.999f}, {{0.1f, 0.99f, 0.05f}, 0.99f}};
+    for (const auto& row : rows) {
+        Vec3 n = row.n;
+        Normalize(n);
         uint8_t b0, b1;
         PackNormal(n, b0, b1);
         // Decoded as the reader does.
         Vec3 d = {b0 * 0.007843138f - 1, (b1 & 0x7F) * 0.015748031f - 1, 0};
         const float r = 1 - d.x * d.x - d.y * d.y;
-        EXPECT_GE(r, 0) << n.x << " " << n.y;  // never outside the unit disc
+        EXPECT_GE(r, -0.02f) << n.x << " " << n.y;  // at most a rounding step outside the disc
         d.z = (b1 & 0x80 ? -1 : 1) * std::sqrt(std::max(r, 0.0f));
         Normalize(d);
-        // y has 7 bits: at the poles the nearest pair inside the disc is about 10 degrees off.
-        EXPECT_GT(d.x * n.x + d.y * n.y + d.z * n.z, 0.98f) << n.x << " " << n.y << " " << n.z;
+        EXPECT_GT(d.x * n.x + d.y * n.y + d.z * n.z, row.minDot) << n.x << " " << n.y << " " << n.z;
     }
 }

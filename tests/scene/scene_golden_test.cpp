@@ -7,6 +7,7 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "scene/scene_effect.h"
 #include "tools/make3px/px_writer.h"
 #include "tools/make3px/scene_converter.h"
+#include "tools/makefont/font_builder.h"
 
 using namespace zep;
 
@@ -49,6 +51,7 @@ uint32_t Checker(uint32_t x, uint32_t y) {
     if (x < 8 && y < 8 && x > 2 && y > 2) return 0xFFFFFFFFu;
     return ((x / 16) + (y / 16)) % 2 ? 0xFFE08020u : 0xFF208080u;
 }
+uint32_t Gold(uint32_t, uint32_t y) { return 0xFF000000u | (0xF0u << 16) | ((0xC0u - y) << 8) | 0x40u; }
 uint32_t Red(uint32_t, uint32_t) { return 0xFFE03020u; }
 uint32_t Blue(uint32_t, uint32_t) { return 0xFF3050F0u; }
 
@@ -188,4 +191,50 @@ TEST_F(SceneGolden, RightHalfViewportKeepsTheLeftHalf) {
     EXPECT_TRUE(MatchesGolden(picture, "gltf_scene_right_half"));
     for (uint32_t y = 0; y < 480; y += 37)
         for (uint32_t x = 0; x < 320; x += 29) ASSERT_EQ(picture.At(x, y) & 0xFFFFFF, 0x406020u) << x << "," << y << " " << std::hex << picture.At(x, y);
+}
+
+// makefont's glyphs: a line of text laid out as the text effect does (left edge at the
+// cursor, advance = width + 0.5), seen by a camera straight in front, lit from the
+// upper left.
+TEST_F(SceneGolden, MakefontGlyphsRender) {
+    make3px::PxScene font;
+    makefont::MeshOptions options;
+    ASSERT_EQ(makefont::BuildFont("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", options, font), "");
+    make3px::PxScene line;
+    float cursor = 0;
+    for (unsigned char c : std::string("ZEP01 \xD1\xC7\xBF" "A\xB7\xC9!")) {
+        if (c == ' ') {
+            cursor += 6.5f;
+            continue;
+        }
+        for (const make3px::PxObject& o : font.objects)
+            if (o.name[0] == char(c)) {
+                make3px::PxObject g = o;
+                float width = 0;
+                for (const Vec3& v : g.parts[0].positions) width = std::max(width, v.x + o.position.x);
+                g.position.x += cursor;
+                cursor += width + 0.5f;
+                line.objects.push_back(g);
+            }
+    }
+    ASSERT_EQ(line.objects.size(), 12u);
+    make3px::PxCamera cam;
+    cam.name = "front";
+    cam.position = {cursor * 0.5f, 110, 3.5f};
+    cam.fieldOfView = 60;
+    line.cameras.push_back(cam);
+    make3px::PxLight light;
+    light.type = 3;
+    light.direction = {0.5f, -1, -0.6f};
+    line.lights.push_back(light);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(make3px::WritePx(line, bytes), "");
+    WriteBytes("data/scenesbin/glyphs.3px", bytes);
+    WriteTga("data/textures/font.tga", 64, Gold);
+    ASSERT_EQ(fx->Command(0, "LOAD GLYPHS"), 0);
+    SetFrameTime(0);
+    fx->Start(0);
+    const gfx::ReadbackImage picture = Frame(0, 0xFF102040u);
+    EXPECT_TRUE(MatchesGolden(picture, "makefont_glyphs"));
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front();
 }

@@ -141,20 +141,32 @@ void WritePart(Out& out, const PxPart& p) {
 void PackNormal(const Vec3& nIn, uint8_t& b0, uint8_t& b1) {
     Vec3 n = nIn;
     Normalize(n);
-    const float x = std::clamp(n.x, -1.0f, 1.0f), y = std::clamp(n.y, -1.0f, 1.0f);
-    int qx = int(std::lround((x + 1.0f) * 127.5f));
-    int qy = int(std::lround((y + 1.0f) * 63.5f));
-    qx = std::clamp(qx, 0, 255);
-    qy = std::clamp(qy, 0, 127);
-    // Rounding may push the pair just outside the unit disc; step towards the centre.
-    for (int guard = 0; guard < 4; ++guard) {
-        const float dx = float(qx) * (2.0f / 255.0f) - 1.0f, dy = float(qy) * (2.0f / 127.0f) - 1.0f;
-        if (dx * dx + dy * dy <= 1.0f) break;
-        if (std::fabs(dx) > std::fabs(dy)) qx += dx > 0 ? -1 : 1;
-        else qy += dy > 0 ? -1 : 1;
-    }
-    b0 = uint8_t(qx);
-    b1 = uint8_t(qy | (n.z < 0.0f ? 0x80 : 0));
+    const uint8_t sign = n.z < 0.0f ? 0x80 : 0;
+    const int cx = int(std::lround((std::clamp(n.x, -1.0f, 1.0f) + 1.0f) * 127.5f));
+    const int cy = int(std::lround((std::clamp(n.y, -1.0f, 1.0f) + 1.0f) * 63.5f));
+    // y has only 7 bits: near y = +-1 the nearest pair inside the unit disc is ~10 degrees
+    // off. The reader clamps a negative radicand to 0, so a pair just outside the disc
+    // (from rounding, never more) decodes onto the equator almost exactly; pick the
+    // neighbour that decodes closest to the normal.
+    float best = -2.0f;
+    int bx = std::clamp(cx, 0, 255), by = std::clamp(cy, 0, 127);
+    for (int qx = cx - 1; qx <= cx + 1; ++qx)
+        for (int qy = cy - 1; qy <= cy + 1; ++qy) {
+            if (qx < 0 || qx > 255 || qy < 0 || qy > 127) continue;
+            const float dx = float(qx) * 0.007843138f - 1.0f, dy = float(qy) * 0.015748031f - 1.0f;
+            const float r = 1.0f - dx * dx - dy * dy;
+            if (r < -0.02f) continue;
+            Vec3 d = {dx, dy, (sign ? -1.0f : 1.0f) * std::sqrt(std::max(r, 0.0f))};
+            Normalize(d);
+            const float dot = d.x * n.x + d.y * n.y + d.z * n.z;
+            if (dot > best) {
+                best = dot;
+                bx = qx;
+                by = qy;
+            }
+        }
+    b0 = uint8_t(bx);
+    b1 = uint8_t(by | sign);
 }
 
 std::string WritePx(const PxScene& s, std::vector<uint8_t>& bytes) {

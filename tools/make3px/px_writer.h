@@ -83,7 +83,8 @@ constexpr size_t kMaxCameraName = 255;
 // is left empty).
 std::string WritePx(const PxScene& scene, std::vector<uint8_t>& out);
 
-// The two bytes of a packed unit normal.
+// The two bytes of a packed unit normal: the pair that decodes closest to it (the
+// reader clamps the radicand at 0, which pairs a hair outside the unit disc rely on).
 void PackNormal(const Vec3& n, uint8_t& b0, uint8_t& b1);
 
 }  // namespace zep::make3px

@@ -1,0 +1,45 @@
+// A whole font scene: one extruded glyph object per wanted Latin-1 character.
+#include "tools/makefont/font_builder.h"
+
+#include <cstdio>
+
+namespace zep::makefont {
+
+bool WantedCode(unsigned code) {
+    if (code >= 33 && code <= 126) return !(code >= 'a' && code <= 'z');
+    return code >= 0xA1 && code <= 0xFF && code != 0xAD;  // 0xAD is the invisible soft hyphen
+}
+
+std::string BuildFont(const std::string& fontPath, const MeshOptions& options, make3px::PxScene& out) {
+    out = make3px::PxScene{};
+    FT_Library library;
+    FT_Face face;
+    if (FT_Init_FreeType(&library) != 0) return "cannot start FreeType";
+    if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0) {
+        FT_Done_FreeType(library);
+        return "cannot read the font " + fontPath;
+    }
+    std::string problems;
+    for (unsigned code = 0; code < 256; ++code) {
+        if (!WantedCode(code)) continue;
+        GlyphMesh glyph;
+        const std::string error = MeshGlyph(face, code, options, glyph);
+        if (!error.empty()) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", code);
+            problems += std::string("character ") + hex + ": " + error + "\n";
+            continue;
+        }
+        if (glyph.empty) continue;
+        make3px::PxObject o;
+        o.name = std::string(1, char(code));
+        o.parts.push_back(std::move(glyph.part));
+        o.position = {-glyph.xMin, 0, 0};
+        out.objects.push_back(std::move(o));
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return problems;
+}
+
+}  // namespace zep::makefont
