@@ -85,8 +85,8 @@ public:
 
     // Offline output: mixes exactly frames stereo frames into out (2 * frames samples)
     // and returns frames; silence while the output is not running. These are the
-    // samples to write as a capture's soundtrack. -1 cast to size_t is never returned;
-    // with another output active it fills silence and returns 0.
+    // samples to write as a capture's soundtrack (see FramesForVideoFrame). With another
+    // output open it only fills silence and returns 0.
     size_t MixOffline(int16_t* out, size_t frames);
 
     // Called by outputs: mixes frames into out (silence when not running).
