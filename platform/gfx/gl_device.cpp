@@ -438,6 +438,7 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
     if (depthTarget_ && (flags & CLEAR_ZBUFFER)) bits |= GL_DEPTH_BUFFER_BIT;
     if (depthTarget_ && (flags & CLEAR_STENCIL)) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return RESULT_OK;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
