@@ -1,6 +1,7 @@
 // DrawQueue throughput: many small items of a few shaders against one large item.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,8 @@ struct Geometry {
     std::vector<uint16_t> indices;
     explicit Geometry(uint32_t triangles) : vertices(3 * triangles), indices(3 * triangles) {
         for (uint32_t i = 0; i < 3 * triangles; ++i) {
-            vertices[i] = {float(i % 7), float(i % 5), float(i % 3), 0, 0, 1, 0xFFFFFFFFu, 0, 0};
+            // Small triangles inside the view, so both cases rasterise the same pixels.
+            vertices[i] = {0.01f * float(i % 7), 0.01f * float(i % 5), 0.5f, 0, 0, 1, 0xFFFFFFFFu, 0, 0};
             indices[i] = static_cast<uint16_t>(i);
         }
     }
@@ -57,8 +59,11 @@ constexpr uint32_t kTotalTriangles = 4800;
 
 class RenderSetup {
 public:
-    RenderSetup() {
-        SetDeviceFactory(MakeQuiet);
+    // gl: the OpenGL device on the offscreen driver; otherwise the quiet device.
+    explicit RenderSetup(bool gl) {
+        if (gl) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        g_device = nullptr;
+        SetDeviceFactory(gl ? nullptr : MakeQuiet);
         InitDirect3D();
         OpenDisplay(640, 480, 32, false, false, nullptr, "bench", false);
         InitResourceManager();
@@ -87,8 +92,12 @@ std::vector<int32_t> MakeShaders(int count) {
     return handles;
 }
 
-void RunQueue(benchmark::State& state, uint32_t itemTriangles, int shaderCount) {
-    RenderSetup setup;
+void RunQueue(benchmark::State& state, uint32_t itemTriangles, int shaderCount, bool gl = false) {
+    RenderSetup setup(gl);
+    if (!GetDevice()) {
+        state.SkipWithError("no device");
+        return;
+    }
     const std::vector<int32_t> shaders = MakeShaders(shaderCount);
     Geometry geometry(itemTriangles);
     const uint32_t itemCount = kTotalTriangles / itemTriangles;
@@ -100,15 +109,18 @@ void RunQueue(benchmark::State& state, uint32_t itemTriangles, int shaderCount) 
         item.indices = geometry.indices.data();
         item.vertexCount = 3 * itemTriangles;
         item.triangleCount = itemTriangles;
-        item.world.m[3][0] = float(i);
         item.sortDistance = float((i * 7919) % 1000);
     }
-    g_device->triangles = 0;
+    if (g_device) g_device->triangles = 0;
+    gfx::Device* device = GetDevice();
     for (auto _ : state) {
         for (RenderItem& item : items) QueueItem(&item);
         DrawQueue();
+        // On the GL device a frame ends with present, so the drawing is really done.
+        if (gl) device->Present();
     }
-    if (g_device->triangles != uint64_t{kTotalTriangles} * state.iterations()) state.SkipWithError("triangles lost");
+    if (g_device && g_device->triangles != uint64_t{kTotalTriangles} * state.iterations())
+        state.SkipWithError("triangles lost");
     state.counters["items/s"] = benchmark::Counter(double(itemCount), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["triangles/s"] =
         benchmark::Counter(double(kTotalTriangles), benchmark::Counter::kIsIterationInvariantRate);
@@ -121,9 +133,15 @@ void BM_DrawQueueMediumItems(benchmark::State& state) { RunQueue(state, 12, 4); 
 // One item of all 4800 triangles.
 void BM_DrawQueueOneLargeItem(benchmark::State& state) { RunQueue(state, kTotalTriangles, 1); }
 
+// The same on the OpenGL device (offscreen, software rasteriser), one present per queue.
+void BM_GlDrawQueueSmallItems(benchmark::State& state) { RunQueue(state, 2, 4, true); }
+void BM_GlDrawQueueOneLargeItem(benchmark::State& state) { RunQueue(state, kTotalTriangles, 1, true); }
+
 BENCHMARK(BM_DrawQueueSmallItems);
 BENCHMARK(BM_DrawQueueMediumItems);
 BENCHMARK(BM_DrawQueueOneLargeItem);
+BENCHMARK(BM_GlDrawQueueSmallItems)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlDrawQueueOneLargeItem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
