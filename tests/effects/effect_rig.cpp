@@ -91,16 +91,18 @@ gfx::ReadbackImage EffectRig::Picture() {
         rgb[3 * i + 1] = uint8_t(picture.pixels[i] >> 8);
         rgb[3 * i + 2] = uint8_t(picture.pixels[i]);
     }
-    const char* update = std::getenv("ZEP_UPDATE_GOLDEN");
-    if (update && std::string(update) == "1") {
-        std::filesystem::create_directories(path.parent_path());
+    auto write = [&](const std::filesystem::path& to) {
+        std::filesystem::create_directories(to.parent_path());
         png_image out = {};
         out.version = PNG_IMAGE_VERSION;
         out.width = picture.width;
         out.height = picture.height;
         out.format = PNG_FORMAT_RGB;
-        if (!png_image_write_to_file(&out, path.c_str(), 0, rgb.data(), 0, nullptr))
-            return ::testing::AssertionFailure() << "cannot write " << path;
+        return png_image_write_to_file(&out, to.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+    };
+    const char* update = std::getenv("ZEP_UPDATE_GOLDEN");
+    if (update && std::string(update) == "1") {
+        if (!write(path)) return ::testing::AssertionFailure() << "cannot write " << path;
         return ::testing::AssertionSuccess();
     }
     png_image in = {};
@@ -121,9 +123,14 @@ gfx::ReadbackImage EffectRig::Picture() {
                 ++bad;
                 break;
             }
-    if (bad * 200 > picture.pixels.size())
+    if (bad * 200 > picture.pixels.size()) {
+        // The picture drawn goes beside the others for a look.
+        const std::filesystem::path actual =
+            std::filesystem::temp_directory_path() / "zep_golden_actual" / (name + ".png");
+        write(actual);
         return ::testing::AssertionFailure() << bad << " of " << picture.pixels.size() << " pixels differ from "
-                                             << path;
+                                             << path << "; drawn: " << actual;
+    }
     return ::testing::AssertionSuccess();
 }
 

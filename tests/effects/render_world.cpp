@@ -1,6 +1,7 @@
 // The rendering core on a scratch data tree, for the effect tests and benchmarks.
 #include "tests/effects/render_world.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -21,8 +22,14 @@ namespace {
 
 std::unique_ptr<gfx::Device> MakeRecorder() { return std::make_unique<gfx::RecordingDevice>(); }
 
-// A colourful checker for the tunnel and the water, and a smooth environment map.
-uint32_t Tiles(uint32_t x, uint32_t y) { return ((x / 8) + (y / 8)) % 2 ? 0xFFE0A030u : 0xFF2050C0u; }
+// Smooth patterns (so that the pictures depend little on the device's filtering): waves
+// for the tunnel and the water, seamless under wrap addressing, and an environment map.
+uint32_t Tiles(uint32_t x, uint32_t y) {
+    const double pi = 3.14159265358979;
+    const double u = 0.5 + 0.5 * std::sin(2 * pi * x / 64.0), v = 0.5 + 0.5 * std::cos(2 * pi * y / 32.0);
+    const auto channel = [](double c) { return static_cast<uint32_t>(c * 255.0 + 0.5); };
+    return 0xFF000000u | (channel(0.2 + 0.7 * u) << 16) | (channel(0.3 + 0.4 * v) << 8) | channel(0.9 - 0.6 * u * v);
+}
 uint32_t EnvMap(uint32_t x, uint32_t y) { return 0xFF000000u | ((x * 4) << 16) | ((y * 4) << 8) | (255 - x * 2); }
 
 }  // namespace
