@@ -8,44 +8,48 @@ namespace zep::gfx::test {
 namespace {
 
 TEST_F(GlTest, RenderTextureIsDrawnBackUnflipped) {
-    Texture* rt = nullptr;
-    ASSERT_EQ(dev->CreateTexture(512, 512, 1, USAGE_RENDERTARGET, FMT_A8R8G8B8, POOL_DEFAULT, &rt), RESULT_OK);
-    textures.push_back(rt);
-    Surface* depth = nullptr;
-    ASSERT_EQ(dev->CreateDepthStencilSurface(512, 512, FMT_D16, MULTISAMPLE_NONE, &depth), RESULT_OK);
-    Surface *oldColour = nullptr, *oldDepth = nullptr, *level = nullptr;
-    ASSERT_EQ(dev->GetRenderTarget(&oldColour), RESULT_OK);
-    ASSERT_EQ(dev->GetDepthStencilSurface(&oldDepth), RESULT_OK);
-    ASSERT_EQ(rt->GetSurfaceLevel(0, &level), RESULT_OK);
-    ASSERT_EQ(dev->SetRenderTarget(level, depth), RESULT_OK);
-    Viewport vp;
-    dev->GetViewport(&vp);
-    EXPECT_EQ(vp.width, 512u);
-    EXPECT_EQ(vp.height, 512u);
+    // The render-texture formats of both back-buffer depths.
+    for (Format format : {FMT_A8R8G8B8, FMT_X8R8G8B8, FMT_R5G6B5}) {
+        SCOPED_TRACE(format);
+        Texture* rt = nullptr;
+        ASSERT_EQ(dev->CreateTexture(512, 512, 1, USAGE_RENDERTARGET, format, POOL_DEFAULT, &rt), RESULT_OK);
+        textures.push_back(rt);
+        Surface* depth = nullptr;
+        ASSERT_EQ(dev->CreateDepthStencilSurface(512, 512, FMT_D16, MULTISAMPLE_NONE, &depth), RESULT_OK);
+        Surface *oldColour = nullptr, *oldDepth = nullptr, *level = nullptr;
+        ASSERT_EQ(dev->GetRenderTarget(&oldColour), RESULT_OK);
+        ASSERT_EQ(dev->GetDepthStencilSurface(&oldDepth), RESULT_OK);
+        ASSERT_EQ(rt->GetSurfaceLevel(0, &level), RESULT_OK);
+        ASSERT_EQ(dev->SetRenderTarget(level, depth), RESULT_OK);
+        Viewport vp;
+        dev->GetViewport(&vp);
+        EXPECT_EQ(vp.width, 512u);
+        EXPECT_EQ(vp.height, 512u);
 
-    Plain(0xFF000000u);
-    Quad(-0.5f, -0.5f, 255.5f, 255.5f, 0.0f, 0xFFFF0000u);    // top left red
-    Quad(255.5f, 255.5f, 511.5f, 511.5f, 0.0f, 0xFF00FF00u);  // bottom right green
+        Plain(0xFF000000u);
+        Quad(-0.5f, -0.5f, 255.5f, 255.5f, 0.0f, 0xFFFF0000u);    // top left red
+        Quad(255.5f, 255.5f, 511.5f, 511.5f, 0.0f, 0xFF00FF00u);  // bottom right green
 
-    ASSERT_EQ(dev->SetRenderTarget(oldColour, oldDepth), RESULT_OK);
-    dev->GetViewport(&vp);
-    EXPECT_EQ(vp.width, 640u);
-    Plain(0xFF0000FFu);
-    dev->SetTexture(0, rt);
-    dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-    Quad(-0.5f, -0.5f, 511.5f, 511.5f, 0.0f, 0xFFFFFFFFu);
-    Read();
-    EXPECT_EQ(image.At(10, 10), 0xFFFF0000u);
-    EXPECT_EQ(image.At(300, 300), 0xFF00FF00u);
-    EXPECT_EQ(image.At(300, 10), 0xFF000000u);
-    EXPECT_EQ(image.At(10, 300), 0xFF000000u);
-    EXPECT_EQ(image.At(479, 479), 0xFF00FF00u);
-    EXPECT_EQ(image.At(600, 10), 0xFF0000FFu);
-    dev->SetTexture(0, nullptr);
-    level->Release();
-    oldColour->Release();
-    oldDepth->Release();
-    depth->Release();
+        ASSERT_EQ(dev->SetRenderTarget(oldColour, oldDepth), RESULT_OK);
+        dev->GetViewport(&vp);
+        EXPECT_EQ(vp.width, 640u);
+        Plain(0xFF0000FFu);
+        dev->SetTexture(0, rt);
+        dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        Quad(-0.5f, -0.5f, 511.5f, 511.5f, 0.0f, 0xFFFFFFFFu);
+        Read();
+        EXPECT_EQ(image.At(10, 10), 0xFFFF0000u);
+        EXPECT_EQ(image.At(300, 300), 0xFF00FF00u);
+        EXPECT_EQ(image.At(300, 10), 0xFF000000u);
+        EXPECT_EQ(image.At(10, 300), 0xFF000000u);
+        EXPECT_EQ(image.At(479, 479), 0xFF00FF00u);
+        EXPECT_EQ(image.At(600, 10), 0xFF0000FFu);
+        dev->SetTexture(0, nullptr);
+        level->Release();
+        oldColour->Release();
+        oldDepth->Release();
+        depth->Release();
+    }
 }
 
 TEST_F(GlTest, SetRenderTargetRefusesWhatCannotBeATarget) {
