@@ -33,7 +33,7 @@ TEST_F(EffectPictures, ProceduralEffectsMatchTheirReferences) {
         {"GREETINGS", 0.0f, "water_t0"},       {"GREETINGS", 0.3f, "water_lit_t0.3", true},
         {"GREETINGS", 2.0f, "water_lit_t2", true},
         {"PIRULAS", 0.0f, "pirulas_t0"},       {"PIRULAS", 4.0f, "pirulas_t4"},
-        {"PELOS", 0.0f, "hair_t0"},
+        {"PELOS", 0.0f, "hair_t0"},            {"PELOS", 30.0f, "hair_t0"},  // the time is not used
     };
     std::srand(1);  // the water's oscillators come from rand()
     for (const Row& r : rows) {
