@@ -60,8 +60,9 @@ TEST(Inspect3px, ConvertedFixtureMatchesTheSource) {
     ASSERT_EQ(j["cameras"].size(), 1u);
     EXPECT_EQ(j["cameras"][0]["name"], "eye");
     EXPECT_NEAR(j["cameras"][0]["fieldOfView"].get<double>(), 58.822, 1e-3);
-    EXPECT_EQ(j["cameras"][0]["track"], false);
-    EXPECT_EQ(j["tracks"], 1);
+    EXPECT_EQ(j["cameras"][0]["track"], true);
+    EXPECT_EQ(j["cameras"][0]["fovTrack"], false);
+    EXPECT_EQ(j["tracks"], 2);
     EXPECT_EQ(j["floatTracks"], 0);
     std::filesystem::remove(file);
 }

@@ -105,8 +105,16 @@ TEST(Make3px, GltfSceneKeepsItsNumbers) {
     EXPECT_GT(Row(r, 1).z, 0.9f);
     ExpectVec(Row(r, 0), {1, 0, 0});
 
+    // The camera's slide became its key track: one unit along +x at 1 s.
+    ASSERT_NE(cam.track, nullptr);
+    Vec3 cp;
+    Quat cq;
+    SampleKeyTrack(*cam.track, 1.0f, cp, cq);
+    ExpectVec(cp, {1, 8, 4});
+    EXPECT_NEAR(QuatDot(cq, cam.restRotation), 1, kEps);
+
     // The box spins about the up axis once in 2 s, resampled at 10 keys per second.
-    ASSERT_EQ(s.tracks.size(), 1u);
+    ASSERT_EQ(s.tracks.size(), 2u);
     ASSERT_EQ(box->track, &s.tracks[0]);
     EXPECT_EQ(s.tracks[0].keyCount, 21u);
     EXPECT_EQ(s.tracks[0].keysPerSecond, 10);
