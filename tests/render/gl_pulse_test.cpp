@@ -10,7 +10,10 @@
 #include "render/shader_manager.h"
 #include "render/shader_script.h"
 #include "render/state_cache.h"
+#include "render/texture_manager.h"
+#include "render_fixture.h"
 #include "resources/tagged_text.h"
+#include "resources/vfs.h"
 
 // The software GL driver leaves allocations from its generated code behind when a
 // context is destroyed (the adapter probe makes one before the device exists); their
@@ -138,6 +141,54 @@ TEST_F(GlRenderTest, TextureFactorAlphaWavePulsesOncePerPeriod) {
         device->Present();
     }
     ReleaseShader(shader);
+}
+
+TEST_F(GlRenderTest, PicturesCoverExactlyTheirPixelsAcrossTiles) {
+    const auto previous = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / ("zep_render_gl_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    VfsInit();
+    test::WriteTga("data/images/wide.tga", 300, 200, false, 0xFF20C040u);
+    test::WriteTga("data/images/glass.tga", 16, 16, true, 0x80FFFFFFu);
+    ASSERT_EQ(0, InitImageManager());
+    const int32_t wide = LoadImage("data/images/wide.tga");
+    const int32_t glass = LoadImage("data/images/glass.tga");
+    ASSERT_NE(-1, wide);
+    ASSERT_NE(-1, glass);
+
+    Device* device = GetDevice();
+    ASSERT_EQ(RESULT_OK, device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0));
+    ASSERT_EQ(RESULT_OK, device->BeginScene());
+    DrawImage(wide, 10, 20, false, 0xFFFFFFFFu);
+    DrawImage(glass, 400, 300, false, 0xFFFFFFFFu);   // half-transparent white over black
+    DrawImage(wide, 400, 100, true, 0x80FFFFFFu);     // additive at half strength
+    ASSERT_EQ(RESULT_OK, device->EndScene());
+    ReadbackImage image;
+    ASSERT_EQ(RESULT_OK, device->ReadBackBuffer(&image));
+    device->Present();
+
+    // The picture becomes R5G6B5: green 0xC0 and blue 0x40 survive, red 0x20 too.
+    struct Probe {
+        uint32_t x, y;
+        uint32_t rgb;
+    };
+    const Probe probes[] = {
+        {10, 20, 0x20C040},  {9, 20, 0x000000},   {10, 19, 0x000000},  {309, 219, 0x20C040},
+        {310, 219, 0x000000}, {309, 220, 0x000000}, {265, 100, 0x20C040}, {266, 100, 0x20C040},
+        {400, 300, 0x808080}, {415, 315, 0x808080}, {416, 315, 0x000000}, {450, 150, 0x106020},
+    };
+    for (const Probe& p : probes) {
+        const uint32_t px = image.At(p.x, p.y);
+        for (int shift : {16, 8, 0}) {
+            EXPECT_NEAR(double((p.rgb >> shift) & 0xFF), double((px >> shift) & 0xFF), 6.0)
+                << p.x << "," << p.y << " got " << std::hex << px;
+        }
+    }
+    ShutdownImageManager();
+    VfsShutdown();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
