@@ -51,7 +51,7 @@ float NextDemoTime() { return ClockSeconds() - Timeline().timeOrigin; }
 
 }  // namespace
 
-int RunHeadless(const CommandLine& cl) {
+int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     // No window: the device draws on a hidden surface, without a display unless asked.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     HoldVideo();
@@ -73,7 +73,8 @@ int RunHeadless(const CommandLine& cl) {
     SetDisplayWindow(MainWindow());
     InstallDemoHooks();
 
-    FrameStats stats;
+    FrameStats ownStats;
+    FrameStats& stats = statsOut ? *statsOut : ownStats;
     InstallGlDevice();
     if (cl.bench) {
         InstallTimingDevice();
@@ -137,7 +138,8 @@ int RunHeadless(const CommandLine& cl) {
     RemoveActivationHook();
     if (sink && sink->Finish() != 0) status = kExitFailure;
     if (shots.Failures() > 0) status = kExitFailure;
-    if (cl.bench) std::printf("%s\n", stats.Json(cl.width, cl.height).c_str());
+    if (cl.bench && !statsOut) std::printf("%s\n", stats.Json(cl.width, cl.height).c_str());
+    if (cl.bench) InstallGlDevice();
     SetDisplayWindow(nullptr);
     DestroyMainWindow();
     SetClockSource(nullptr);

@@ -14,7 +14,9 @@ int RunProgram(int argc, const char* const* argv);
 
 // The three kinds of run, after the settings are known and the data folder entered.
 int RunWindowed(const CommandLine& cl);
-int RunHeadless(const CommandLine& cl);
+// With stats, a --bench run collects its figures there instead of printing them.
+class FrameStats;
+int RunHeadless(const CommandLine& cl, FrameStats* stats = nullptr);
 int RunCheck(const CommandLine& cl);
 
 }  // namespace zep
