@@ -15,12 +15,6 @@
 #include "resources/tagged_text.h"
 #include "resources/vfs.h"
 
-// The software GL driver leaves allocations from its generated code behind when a
-// context is destroyed (the adapter probe makes one before the device exists); their
-// stacks end in unmapped code, so no suppression can name them. Leaks of the rendering
-// core itself are checked by the recording-device tests.
-extern "C" const char* __lsan_default_options() { return "detect_leaks=0"; }
-
 namespace zep {
 namespace {
 
