@@ -169,6 +169,8 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
         // The ImGui window covers the whole client area, so no clear is needed.
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         SDL_GL_SwapWindow(window);
+        // Raised over everything when it opens, an ordinary window once shown.
+        if (frame == 0) SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
         if (!driver) SDL_Delay(5);
     }
 
