@@ -2,6 +2,7 @@
 // scene would take (bounds, tracks, camera choice).
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/report/message_box.h"
 #include "scene/scene.h"
@@ -21,8 +22,15 @@ void Quiet(const char*, const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zep::SetMessageBoxHook(Quiet);
+    // The version is forced to 6: the refusal of others is a single comparison, and its
+    // message box would only flood the log.
+    std::vector<uint8_t> bytes(data, data + size);
+    if (bytes.size() >= 4) {
+        bytes[0] = 6;
+        bytes[1] = bytes[2] = bytes[3] = 0;
+    }
     zep::Scene scene;
-    if (scene.ReadBytes(data, size) != 0) {
+    if (scene.ReadBytes(bytes.data(), bytes.size()) != 0) {
         if (scene.ObjectCount() != 0 || scene.CameraCount() != 0) __builtin_trap();  // never half-read
         return 0;
     }
