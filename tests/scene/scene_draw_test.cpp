@@ -205,3 +205,23 @@ TEST_F(SceneDrawTest, EmptyScenesDrawNothing) {
     scene.Draw();
     EXPECT_EQ(device().Calls().size(), 0u);
 }
+
+TEST_F(SceneDrawTest, CameraTracksRunOnTheSceneClock) {
+    Bytes tracks;
+    tracks.U32(1).U32(2).F32(1).V3(0, 0, 0).Q(1, 0, 0, 0).V3(10, 0, 0).Q(1, 0, 0, 0).U32(2).S32(0);
+    tracks.U32(1).U32(2).U32(1).F32(40).F32(80).U32(2).S32(0);
+    Load(File({}, {}, {CameraRecord("c", 60)}, tracks));
+    scene.timeOrigin = 100;
+    scene.cameras[0].SetTimeOrigin(0);  // the camera's own origin is not used
+    Vec3 p;
+    Quat q;
+    float fov;
+    ASSERT_EQ(SceneCameraPose(scene, 100.25f, p, q, fov), 0);
+    EXPECT_NEAR(p.x, 2.5f, kEps);
+    EXPECT_NEAR(fov, 50, kEps);
+    scene.cameras[0].fovTrack = nullptr;
+    ASSERT_EQ(SceneCameraPose(scene, 100.25f, p, q, fov), 0);
+    EXPECT_EQ(fov, 60);
+    scene.currentCamera = 1;  // beyond the table: no camera to look through
+    EXPECT_EQ(SceneCameraPose(scene, 0, p, q, fov), -1);
+}
