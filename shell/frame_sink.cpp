@@ -94,7 +94,7 @@ public:
         int result = failed_ ? -1 : 0;
         if (wav_) {
             std::fseek(wav_, 0, SEEK_SET);
-            WriteWavHeader(wav_, static_cast<uint32_t>(audioFrames_));
+            WriteWavHeader(wav_, audioFrames_ > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(audioFrames_));
             std::fclose(wav_);
             wav_ = nullptr;
         }
@@ -166,7 +166,9 @@ private:
 
 int WriteWavHeader(std::FILE* file, uint32_t sampleFrames) {
     uint8_t h[44];
-    const uint32_t dataBytes = sampleFrames * 4;
+    // Sizes past what the 32-bit fields hold (over six hours) are written as the largest.
+    const uint64_t bytes = static_cast<uint64_t>(sampleFrames) * 4;
+    const uint32_t dataBytes = bytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu - 36 : static_cast<uint32_t>(bytes);
     std::memcpy(h, "RIFF", 4);
     PutLe32(h + 4, 36 + dataBytes);
     std::memcpy(h + 8, "WAVEfmt ", 8);

@@ -1,0 +1,97 @@
+// The pieces of headless runs: bench statistics, progress line, shots, sound file header.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "shell/frame_sink.h"
+#include "shell/frame_stats.h"
+#include "shell/progress_bar.h"
+#include "shell/shot_list.h"
+
+namespace zep {
+namespace {
+
+TEST(FrameStats, MeanMedianPercentileAndDeviceShare) {
+    FrameStats stats;
+    EXPECT_EQ(0.0, stats.MedianMs());  // no frames: zeros, not a crash
+    // 1 .. 100 ms; 40 % of the time inside the device.
+    for (int i = 1; i <= 100; ++i) stats.AddFrame(i / 1000.0, 0.4 * i / 1000.0);
+    EXPECT_NEAR(50.5, stats.MeanMs(), 1e-9);
+    EXPECT_NEAR(50.0, stats.MedianMs(), 1e-9);  // nearest rank
+    EXPECT_NEAR(99.0, stats.PercentileMs(99.0), 1e-9);
+    EXPECT_NEAR(100.0, stats.PercentileMs(100.0), 1e-9);
+    EXPECT_NEAR(1.0, stats.PercentileMs(0.0), 1e-9);
+    EXPECT_NEAR(0.6, stats.OutsideDeviceShare(), 1e-9);
+
+    stats.AddEffectRender("TUNEL", 0.002);
+    stats.AddEffectRender("TUNEL", 0.004);
+    const auto j = nlohmann::json::parse(stats.Json(640, 480));
+    EXPECT_EQ(100, j["frames"].get<int>());
+    EXPECT_NEAR(6.0, j["effects"]["TUNEL"]["render_ms"].get<double>(), 1e-9);
+    EXPECT_EQ(2, j["effects"]["TUNEL"]["calls"].get<int>());
+    EXPECT_NEAR(1000.0 / 50.5, j["fps"].get<double>(), 1e-9);
+}
+
+TEST(ProgressBar, LineWithAndWithoutAnEnd) {
+    char line[160];
+    FormatProgress(line, sizeof line, 5.0, 10.0, 300, 2.5);
+    EXPECT_STREQ("[###############---------------]    5.00 s / 10.00 s  300 frames  2.50x", line);
+    FormatProgress(line, sizeof line, 12.0, 10.0, 720, 1.0);  // past the end: a full bar
+    EXPECT_EQ(std::string(30, '#'), std::string(line + 1, 30));
+    FormatProgress(line, sizeof line, 3.25, -1.0, 195, 0.5);
+    EXPECT_STREQ("   3.25 s  195 frames  0.50x", line);
+    char tiny[8];
+    FormatProgress(tiny, sizeof tiny, 3.25, 10.0, 195, 0.5);  // cut, never overflowing
+    EXPECT_EQ(7u, std::strlen(tiny));
+}
+
+TEST(ShotList, FirstFrameAtOrAfterEachTime) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "zep_shot_list_test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string a = (dir / "a.png").string(), b = (dir / "b.png").string(), c = (dir / "c.png").string();
+    ShotList shots({{1.0, a}, {1.0, b}, {2.5, c}});
+    const std::vector<uint32_t> pixels(4 * 2, 0xFF336699u);
+
+    EXPECT_FALSE(shots.Wants(0.99f));
+    ASSERT_TRUE(shots.Wants(1.0f));
+    EXPECT_EQ(0, shots.Take(1.05f, 4, 2, pixels.data()));
+    EXPECT_TRUE(std::filesystem::exists(a));
+    EXPECT_TRUE(std::filesystem::exists(b));
+    EXPECT_FALSE(std::filesystem::exists(c));
+    EXPECT_FALSE(shots.Wants(2.0f));  // each request is taken once
+    EXPECT_EQ(0, shots.Take(3.0f, 4, 2, pixels.data()));
+    EXPECT_TRUE(std::filesystem::exists(c));
+    EXPECT_TRUE(shots.Empty());
+
+    ShotList bad({{0.0, (dir / "no" / "such" / "dir.png").string()}});
+    EXPECT_EQ(-1, bad.Take(0.0f, 4, 2, pixels.data()));
+    EXPECT_EQ(1, bad.Failures());
+    std::filesystem::remove_all(dir);
+}
+
+TEST(FrameSink, WavHeaderOfStereo16BitAt44100) {
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, WriteWavHeader(f, 44100));
+    std::rewind(f);
+    unsigned char h[44];
+    ASSERT_EQ(1u, std::fread(h, 44, 1, f));
+    std::fclose(f);
+    auto le32 = [&](int at) { return h[at] | h[at + 1] << 8 | h[at + 2] << 16 | static_cast<uint32_t>(h[at + 3]) << 24; };
+    EXPECT_EQ(0, std::memcmp(h, "RIFF", 4));
+    EXPECT_EQ(36u + 176400u, le32(4));
+    EXPECT_EQ(0, std::memcmp(h + 8, "WAVEfmt ", 8));
+    EXPECT_EQ(44100u, le32(24));
+    EXPECT_EQ(176400u, le32(28));  // bytes per second
+    EXPECT_EQ(0, std::memcmp(h + 36, "data", 4));
+    EXPECT_EQ(176400u, le32(40));
+}
+
+}  // namespace
+}  // namespace zep
