@@ -83,6 +83,8 @@ public:
                                   const void* vertexData, uint32_t stride) override;
 
 private:
+    // gl_adapter.cpp
+    void BuildModes();
     // gl_device.cpp
     bool Probe();
     bool StartVideo();
@@ -91,9 +93,6 @@ private:
     void ApplyWindowMode();
     Result BindTargets(GlSurface* color, GlSurface* depth);
     GLuint ResolveBackBuffer();
-    void BuildModes();
-    std::vector<DisplayMode> modes_;
-    bool modesBuilt_ = false;
     // gl_states.cpp
     void ResetStates();
     void ApplyFixedState();
@@ -107,6 +106,8 @@ private:
     GlContextPtr ctx_;
     bool videoStarted_ = false;
     bool probed_ = false;
+    std::vector<DisplayMode> modes_;
+    bool modesBuilt_ = false;
     int maxSamples_ = 0;
     int maxTextureSize_ = 2048;
     std::string renderer_;

@@ -156,6 +156,13 @@ private:
     bool locked_ = false;
 };
 
+// Formats the back buffer and the display may have.
+inline bool IsBackBufferFormat(Format f) { return f == FMT_X8R8G8B8 || f == FMT_A8R8G8B8 || f == FMT_R5G6B5; }
+inline bool IsDisplayFormat(Format f) { return f == FMT_X8R8G8B8 || f == FMT_R5G6B5; }
+
+// Every surface handed to this device is one of its own.
+inline GlSurface* AsSurface(Surface* s) { return static_cast<GlSurface*>(s); }
+
 // Maps a buffer range for writing or reading as the lock flags ask.
 void* MapBufferRange(GLenum target, GLuint name, uint32_t offset, uint32_t size, uint32_t usage, uint32_t flags);
 
