@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -216,6 +217,34 @@ TEST_F(PlayerTest, ShotsBenchAndCheck) {
     const Outcome check = Player({"--check", "--data", tree_});
     EXPECT_EQ(0, check.status) << check.err;
     EXPECT_NE(std::string::npos, check.err.find("check: 0 problems"));
+}
+
+TEST_F(PlayerTest, PlaysFromTheArchiveAsFromPlainFiles) {
+    // The same show packed into data.dat, with no data/ folder beside it.
+    const fs::path packed = dir_ / "packed";
+    fs::create_directories(packed);
+    fs::copy(fs::path(tree_) / "data", packed / "data", fs::copy_options::recursive);
+    const fs::path previous = fs::current_path();
+    fs::current_path(packed);
+    const Outcome zip = RunIn(dir_, {"zip", "-qr", "data.dat", "data"});
+    fs::current_path(previous);
+    ASSERT_EQ(0, zip.status) << zip.err;
+    fs::remove_all(packed / "data");
+
+    const fs::path fromArchive = dir_ / "archive.png", fromFiles = dir_ / "files.png";
+    ASSERT_EQ(0, Player({"--headless", "--data", packed.string(), "--until", "5.1", "--shot",
+                         "5:" + fromArchive.string()})
+                     .status);
+    ASSERT_EQ(0, Player({"--headless", "--data", tree_, "--until", "5.1", "--shot", "5:" + fromFiles.string()})
+                  .status);
+    const Picture a = Load(fromArchive), b = Load(fromFiles);
+    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_EQ(a.rgb.size(), b.rgb.size());
+    // Within one step of the 16-bit back buffer's dithering.
+    int worst = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) worst = std::max(worst, std::abs(a.rgb[i] - b.rgb[i]));
+    EXPECT_LE(worst, 8);
+    EXPECT_EQ((std::array<int, 3>{255, 255, 255}), a.At(68, 68));  // the picture came from the archive
 }
 
 TEST_F(PlayerTest, ExitStatus) {
