@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/child_process.h"
+#include "shell/data_dir.h"
 #include "shell/frame_sink.h"
 #include "shell/frame_stats.h"
 #include "shell/progress_bar.h"
@@ -91,6 +93,49 @@ TEST(FrameSink, WavHeaderOfStereo16BitAt44100) {
     EXPECT_EQ(176400u, le32(28));  // bytes per second
     EXPECT_EQ(0, std::memcmp(h + 36, "data", 4));
     EXPECT_EQ(176400u, le32(40));
+}
+
+TEST(DataDirectory, GivenCurrentOrInstalled) {
+    namespace fs = std::filesystem;
+    const fs::path previous = fs::current_path();
+    const fs::path base = fs::temp_directory_path() / "zep_data_dir_test";
+    fs::remove_all(base);
+    fs::create_directories(base / "empty");
+    fs::create_directories(base / "installed" / "data");
+    fs::create_directories(base / "archive");
+    std::FILE* f = std::fopen((base / "archive" / "data.dat").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fclose(f);
+
+    EXPECT_TRUE(HoldsShow((base / "installed").string()));
+    EXPECT_TRUE(HoldsShow((base / "archive").string()));
+    EXPECT_FALSE(HoldsShow((base / "empty").string()));
+
+    // Nothing here: the installed show.
+    fs::current_path(base / "empty");
+    EXPECT_EQ(0, EnterDataDirectory("", (base / "installed").string()));
+    EXPECT_EQ(fs::canonical(base / "installed"), fs::current_path());
+    // A show here wins over the installed one.
+    fs::current_path(base / "archive");
+    EXPECT_EQ(0, EnterDataDirectory("", (base / "installed").string()));
+    EXPECT_EQ(fs::canonical(base / "archive"), fs::current_path());
+    // A given folder is entered whatever it holds; a missing one is an error.
+    EXPECT_EQ(0, EnterDataDirectory((base / "empty").string(), (base / "installed").string()));
+    EXPECT_EQ(fs::canonical(base / "empty"), fs::current_path());
+    EXPECT_EQ(-1, EnterDataDirectory((base / "missing").string(), ""));
+    fs::current_path(previous);
+    fs::remove_all(base);
+}
+
+TEST(ChildProcess, FeedsInputAndReportsTheExitStatus) {
+    ChildProcess cat;
+    ASSERT_EQ(0, cat.Start({"sh", "-c", "test \"$(cat)\" = hello"}, true));
+    ASSERT_EQ(0, cat.Write("hello", 5));
+    EXPECT_EQ(0, cat.Wait());
+    EXPECT_EQ(3, RunProgramAndWait({"sh", "-c", "exit 3"}));
+    ChildProcess missing;
+    EXPECT_EQ(-1, missing.Start({"zep01-no-such-program"}, true));
+    EXPECT_EQ(-1, missing.Write("x", 1));
 }
 
 }  // namespace
