@@ -220,10 +220,15 @@ def flight(g, name, fov, path, look, seconds, steps=48):
     return node
 
 
-def carrier(g, name, position, facing_yaw=0.0):
-    """A hidden object that carries a 3D text: a tiny box, so every converter keeps it."""
+def carrier(g, name, position):
+    """A hidden object that carries a 3D text: a tiny box, so every converter keeps it.
+
+    Glyphs face +z here and read left to right along +x; the half turn about x makes the
+    carrier's third axis point down, so the lines of a text run downwards from `position`
+    (the top-left of the first line's baseline). Cameras that show a text look along -z.
+    """
     mesh = g.mesh(name, [("glow",) + box(0.01, 0.01, 0.01)])
-    return g.node(name, mesh=mesh, translation=list(position), rotation=list(axis_quat((0, 1, 0), facing_yaw)))
+    return g.node(name, mesh=mesh, translation=list(position), rotation=list(axis_quat((1, 0, 0), math.pi)))
 
 
 # --- scenes -----------------------------------------------------------------------------
@@ -249,9 +254,11 @@ def city(path):
     flight(g, "CAMSTREET", 50, lambda u: (-150 + 300 * u, 8 + 4 * u, 20), lambda u: (-130 + 300 * u, 14, 20), LOOP)
     flight(g, "CAMTOP", 35, lambda u: (30 * math.cos(u * 2 * math.pi), 220, 30 * math.sin(u * 2 * math.pi)),
            lambda u: (0, 0, 0), LOOP)
+    flight(g, "CAMTEXT", 50, lambda u: (12 * math.sin(u * 2 * math.pi), 42 + 6 * math.sin(u * 4 * math.pi),
+                                       300 - 40 * math.sin(u * math.pi)), lambda u: (0, 32, 0), LOOP)
     light = g.light("SUN", [1.0, 0.9, 0.8], 1.0)
     g.node("SUN", translation=[60, 150, 80], extensions={"KHR_lights_punctual": {"light": light}})
-    carrier(g, "*TXTCITY", (-60, 30, 0))
+    carrier(g, "*TXTCITY", (-70, 50, 150))
     g.save(path)
 
 
@@ -274,9 +281,11 @@ def rings(path):
                                        90 * math.cos(u * 2 * math.pi)), lambda u: (0, 0, 0), LOOP)
     flight(g, "CAMCLOSE", 70, lambda u: (30 * math.cos(u * math.pi), 5 + 10 * math.sin(u * 2 * math.pi),
                                         30 * math.sin(u * math.pi) + 25), lambda u: (0, 0, 0), LOOP)
+    flight(g, "CAMFRONT", 50, lambda u: (10 * math.sin(u * 2 * math.pi), 4 * math.cos(u * 2 * math.pi), 150),
+           lambda u: (0, 0, 0), LOOP)
     light = g.light("LAMP", [0.7, 0.8, 1.0], 1.0, 400)
     g.node("LAMP", translation=[40, 60, 50], extensions={"KHR_lights_punctual": {"light": light}})
-    carrier(g, "*TXTRING", (-40, -12, 30))
+    carrier(g, "*TXTRING", (-45, -6, 60))
     g.save(path)
 
 
@@ -285,17 +294,17 @@ def hall(path):
     parts = []
     for k in range(14):
         z = -k * 30
-        parts += [box(4, 40, 4, (1, 1, 1, 1), 1 / 8, centre=(-20, 20, z)), box(4, 40, 4, (1, 1, 1, 1), 1 / 8, centre=(20, 20, z)),
-                  box(44, 4, 4, (1, 1, 1, 1), 1 / 8, centre=(0, 42, z))]
+        parts += [box(5, 50, 5, (1, 1, 1, 1), 1 / 8, centre=(-48, 25, z)), box(5, 50, 5, (1, 1, 1, 1), 1 / 8, centre=(48, 25, z)),
+                  box(101, 5, 5, (1, 1, 1, 1), 1 / 8, centre=(0, 52, z))]
     g.node("ARCHES", mesh=g.mesh("ARCHES", [("metal",) + merge(*parts)]))
     g.node("FLOOR", mesh=g.mesh("HALLFLOOR", [("floor",) + plane(600, 40)]))
-    lamps = [box(2, 2, 2, (1, 0.6, 0.3, 1), centre=(0, 36, -k * 30)) for k in range(14)]
+    lamps = [box(3, 3, 3, (1, 0.6, 0.3, 1), centre=(0, 46, -k * 30)) for k in range(14)]
     g.node("LAMPS", mesh=g.mesh("LAMPS", [("glow",) + merge(*lamps)]))
     flight(g, "CAMWALK", 55, lambda u: (3 * math.sin(u * 6), 14, 40 - 420 * u), lambda u: (0, 16, -420 * u - 20), LOOP)
     flight(g, "CAMUP", 60, lambda u: (0, 2 + 20 * u, -150), lambda u: (0, 40, -200), LOOP)
     light = g.light("HALLLIGHT", [1.0, 0.8, 0.6], 1.0, 500)
     g.node("HALLLIGHT", translation=[0, 35, -150], extensions={"KHR_lights_punctual": {"light": light}})
-    carrier(g, "*TXTHALL", (-35, 20, -120))
+    carrier(g, "*TXTHALL", (-45, 27, -150))
     g.save(path)
 
 
