@@ -1,12 +1,12 @@
-// The settings dialog: a small window of its own drawn with Dear ImGui.
+// The settings dialog: a small window of its own drawn with Dear ImGui on an SDL renderer.
 #include "platform/window/settings_dialog.h"
 
 #include "platform/window/main_window.h"
 
 #include <SDL2/SDL.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
+#include <imgui_impl_sdlrenderer.h>
 
 #include <cmath>
 #include <cstdio>
@@ -112,6 +112,17 @@ DialogAction DrawControls(SettingsDialogState& state) {
     return action;
 }
 
+// A hardware renderer when there is one, else SDL's software one (a display without
+// OpenGL, SDL's dummy video driver).
+SDL_Renderer* CreateDialogRenderer(SDL_Window* window) {
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer) return renderer;
+    std::fprintf(stderr, "settings dialog: no accelerated renderer (%s), drawing in software\n",
+                 SDL_GetError());
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+}
+
 }  // namespace
 
 bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
@@ -119,31 +130,28 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
         std::fprintf(stderr, "settings dialog: no display (%s)\n", SDL_GetError());
         return false;
     }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-
     // Centred on the screen, kept on top while it is up.
     SDL_Window* window = SDL_CreateWindow("ZEP Vurazodada Demo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          kDialogWidth, kDialogHeight,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_ALWAYS_ON_TOP);
-    SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-    if (!window || !context) {
+                                          kDialogWidth, kDialogHeight, SDL_WINDOW_ALWAYS_ON_TOP);
+    SDL_Renderer* renderer = window ? CreateDialogRenderer(window) : nullptr;
+    if (!window || !renderer) {
         std::fprintf(stderr, "settings dialog: cannot open its window (%s)\n", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
         return false;
     }
-    SDL_GL_MakeCurrent(window, context);
-    SDL_GL_SetSwapInterval(1);
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsClassic();
     LoadDialogFont();
-    ImGui_ImplSDL2_InitForOpenGL(window, context);
-    ImGui_ImplOpenGL3_Init("#version 330");
+    ImGui_ImplSDL2_InitForSDLRenderer(window);
+    ImGui_ImplSDLRenderer_Init(renderer);
+    // ImGui draws thick anti-aliased lines (the picture's bars) from texels of its font
+    // atlas and needs them filtered; SDL's textures sample the nearest texel by default.
+    if (ImGui_ImplSDLRenderer_CreateFontsTexture()) {
+        SDL_SetTextureScaleMode(static_cast<SDL_Texture*>(ImGui::GetIO().Fonts->TexID), SDL_ScaleModeLinear);
+    }
 
     SettingsDialogState state;
     DialogAction action = DialogAction::kNone;
@@ -160,26 +168,27 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
         if (action != DialogAction::kNone) break;
         if (driver) action = driver(state, frame);
 
-        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
         const DialogAction pressed = DrawControls(state);
         if (action == DialogAction::kNone) action = pressed;
         ImGui::Render();
-        // The ImGui window covers the whole client area, so no clear is needed.
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(window);
+        // The controls' background is slightly translucent: black under it.
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+        SDL_RenderPresent(renderer);
         // Raised over everything when it opens, an ordinary window once shown.
         if (frame == 0) SDL_SetWindowAlwaysOnTop(window, SDL_FALSE);
         if (!driver) SDL_Delay(5);
     }
 
-    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDLRenderer_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
-    SDL_GL_DeleteContext(context);
-    // SDL's video stays up for the main window: shutting it down would unload the GL
-    // driver only to load it again.
+    SDL_DestroyRenderer(renderer);
+    // SDL's video stays up (HoldVideo) for the main window that follows.
     SDL_DestroyWindow(window);
 
     if (action != DialogAction::kStartDemo) return false;

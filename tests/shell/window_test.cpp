@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,64 @@ TEST(SettingsDialog, RunsAsAWindowOfItsOwn) {
     EXPECT_STREQ("_ESP.txt", untouched.textSuffix);
     EXPECT_FALSE(untouched.fullscreen);
     EXPECT_EQ(nullptr, MainWindow());  // no main window was made
+}
+
+// The dialog's window, found by its caption among the open windows.
+SDL_Window* DialogWindow() {
+    for (Uint32 id = 1; id < 256; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "ZEP Vurazodada Demo") return w;
+    }
+    return nullptr;
+}
+
+struct Sample {
+    int x, y;
+    Uint8 r, g, b;
+} const kPictureSamples[] = {
+    {13, 14, 16, 16, 40},     // the picture's dark ground
+    {51, 37, 255, 255, 255},  // the top bar of its "Z"
+    {51, 52, 255, 255, 255},  // the middle of the "Z"
+    {200, 100, 0, 0, 0},      // the dialog's black ground below the controls
+};
+std::vector<std::string> sampleErrors;
+DialogAction CheckDrawnPixels(SettingsDialogState&, int frame) {
+    if (frame < 2) return DialogAction::kNone;
+    // The software renderer draws into the window's own surface, which keeps the last
+    // presented frame.
+    SDL_Window* w = DialogWindow();
+    SDL_Surface* surface = w ? SDL_GetWindowSurface(w) : nullptr;
+    if (!surface || surface->format->BytesPerPixel != 4) {
+        sampleErrors.push_back("no 32-bit window surface");
+        return DialogAction::kStartDemo;
+    }
+    SDL_LockSurface(surface);
+    for (const Sample& s : kPictureSamples) {
+        const auto* row = static_cast<const Uint8*>(surface->pixels) + s.y * surface->pitch;
+        Uint32 pixel;
+        std::memcpy(&pixel, row + s.x * 4, sizeof pixel);
+        Uint8 r, g, b;
+        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+        if (r != s.r || g != s.g || b != s.b) {
+            sampleErrors.push_back(std::to_string(s.x) + "," + std::to_string(s.y) + " is " + std::to_string(r) +
+                                   "," + std::to_string(g) + "," + std::to_string(b));
+        }
+    }
+    SDL_UnlockSurface(surface);
+    return DialogAction::kStartDemo;
+}
+
+TEST(SettingsDialog, DrawsWithTheSoftwareRenderer) {
+    // What a display without acceleration gets: the same dialog, the picture in place.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    DemoSettings s;
+    const bool started = RunSettingsDialog(s, CheckDrawnPixels);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    ASSERT_TRUE(started) << SDL_GetError();
+    for (const std::string& e : sampleErrors) ADD_FAILURE() << e;
+    EXPECT_STREQ("_ENG.txt", s.textSuffix);
+    EXPECT_TRUE(s.sixteenBit);
+    EXPECT_TRUE(s.antialias);
 }
 
 }  // namespace
