@@ -1,6 +1,7 @@
 // Start-up, the frame function and shutdown of the program.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace zep {
 
@@ -12,10 +13,11 @@ struct AppConfig {
     bool headless = false;         // no window: the device renders off screen
     uint32_t width = 640;          // back-buffer size of headless runs (the hidden window's)
     uint32_t height = 480;
+    std::string script = "Data/Script.txt";  // the script that start-up reads
 };
 AppConfig& Config();
 
-// The start-up sequence: file system, display, music file, script, resource manager,
+// The start-up sequence: file system, display, music files, script, resource manager,
 // shaders, filter targets, images and texts. 0, or -1 after the failing step's message.
 int GxAppInit();
 // One frame: 1 to be called again, 0 to stop the loop.

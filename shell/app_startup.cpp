@@ -24,6 +24,8 @@ namespace {
 int archiveResult = -1;
 // The music file's bytes, loaded at start-up and played by the script.
 Tune musicTune("MUSIC");
+// The module the music was rendered from; optional, empty when the data has none.
+Tune moduleTune(kModuleTuneName);
 }  // namespace
 
 AppConfig& Config() {
@@ -56,8 +58,9 @@ int GxAppInit() {
 
     // A missing music file has shown its message; the show goes on without it.
     LoadTune(FindTune("MUSIC"), "data/zep01.mp3");
+    LoadOptionalTune(FindTune(kModuleTuneName), kModuleTunePath);
 
-    if (LoadScript("Data/Script.txt") != 0) {
+    if (LoadScript(config.script.c_str()) != 0) {
         ReportMessage("Error", "Error initiating demosys. Quitting");
         return -1;
     }
@@ -97,6 +100,7 @@ int AppShutdown() {
     CloseDevice();
     ShutdownDirect3D();
     FreeTune(FindTune("MUSIC"));
+    FreeTune(FindTune(kModuleTuneName));
     if (archiveResult != -1) RemoveProvider(0);
     archiveResult = -1;
     VfsShutdown();

@@ -51,7 +51,8 @@ void CheckEverything() {
         return;
     }
     LoadTune(FindTune("MUSIC"), "data/zep01.mp3");
-    if (LoadScript("Data/Script.txt") != 0) ReportMessage("Error", "Error initiating demosys. Quitting");
+    LoadOptionalTune(FindTune(kModuleTuneName), kModuleTunePath);
+    if (LoadScript(Config().script.c_str()) != 0) ReportMessage("Error", "Error initiating demosys. Quitting");
     if (InitResourceManager() != 0) {
         ReportMessage("Error", "Error initiating ResourceManager. Quitting");
         return;

@@ -102,6 +102,9 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::s
         } else if (arg == "--data") {
             if (!value(v) || !*v) return fail("--data needs a directory");
             out.dataDir = v;
+        } else if (arg == "--script") {
+            if (!value(v) || !*v) return fail("--script needs a script path (e.g. data/script_module.txt)");
+            out.script = v;
         } else if (arg == "--capture") {
             if (!value(v) || !*v) return fail("--capture needs an output file or folder");
             out.capture = v;
@@ -141,6 +144,8 @@ const char* UsageText() {
            "  --bpp 16|32          bits per pixel (default 16)\n"
            "  --aa on|off          antialiasing (default on)\n"
            "  --data DIR           folder holding data/ and data.dat\n"
+           "  --script PATH        the script to play (default Data/Script.txt), e.g.\n"
+           "                       data/script_module.txt, the show over its module with SYNC\n"
            "  --headless           no window, no sound device; runs as fast as it can\n"
            "  --capture OUT        as --headless, writing every frame: OUT.mp4|.mkv|.webm is a\n"
            "                       video with the music, anything else a folder of PNG frames\n"

@@ -18,6 +18,7 @@ struct CommandLine {
     bool sixteenBit = true;                // --bpp 16|32
     bool antialias = true;                 // --aa on|off
     std::string dataDir;                   // --data DIR; empty: the default search
+    std::string script = "Data/Script.txt";  // --script PATH, inside the data tree
     bool headless = false;                 // --headless, or implied by --capture/--bench
     std::string capture;                   // --capture OUT
     int fps = 60;                          // --fps N

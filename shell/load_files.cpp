@@ -65,4 +65,11 @@ int LoadTune(Tune* tune, const char* path) {
     return -1;
 }
 
+int LoadOptionalTune(Tune* tune, const char* path) {
+    VfsFile* probe = OpenFile(path, "rb");
+    if (!probe) return 1;
+    CloseFile(probe);
+    return LoadTune(tune, path);
+}
+
 }  // namespace zep

@@ -11,5 +11,12 @@ int LoadScript(const char* path);
 // Reads a whole file into the tune. 0 or -1 (after an error box when the file is missing
 // or cannot be read).
 int LoadTune(Tune* tune, const char* path);
+// LoadTune of a file that may be absent: 1 when there is none (nothing is shown), else
+// LoadTune's result.
+int LoadOptionalTune(Tune* tune, const char* path);
+
+// The module the show's music was rendered from, for scripts that play it with SYNC.
+constexpr const char* kModuleTuneName = "MODULE";
+constexpr const char* kModuleTunePath = "data/music/zep01.xm";
 
 }  // namespace zep

@@ -115,6 +115,7 @@ int RunProgram(int argc, const char* const* argv) {
 
     AppConfig& config = Config();
     config.commandLineEmpty = cl.argumentCount == 0;
+    config.script = cl.script;
     if (cl.check) return RunCheck(cl);
     if (cl.headless) return RunHeadless(cl);
     return RunWindowed(cl);

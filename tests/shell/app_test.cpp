@@ -1,6 +1,7 @@
 // Start-up order, the frame function and shutdown over a recording device.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,39 @@ TEST_F(AppTest, LoadScriptAndLoadTuneReportMissingAndEmptyFiles) {
     EXPECT_EQ(0, LoadTune(music, "data/zep01.mp3"));
     EXPECT_EQ(9u, music->size);
     EXPECT_EQ(0, std::memcmp(music->data, "ID3 bytes", 9));
+}
+
+TEST_F(AppTest, StartUpPlaysTheChosenScriptAndLoadsTheModuleOnlyWhenPresent) {
+    for (const bool withModule : {false, true}) {
+        SCOPED_TRACE(withModule ? "with module" : "without module");
+        test::Boxes().clear();
+        probe.renderTimes.clear();
+        // Only the chosen script exists, so the default one cannot be what runs.
+        test::WriteFile("data/other.txt", "FXSTART PROBE\nWAIT 100\n");
+        test::WriteFile("data/texts/text_eng.txt", kTexts);
+        std::filesystem::create_directories("data/shaders");
+        if (withModule) test::WriteFile("data/music/zep01.xm", "Extended Module");
+        Config().script = "data/other.txt";
+
+        ASSERT_EQ(0, GxAppInit());
+        // The missing MP3 is reported; a missing module is not.
+        EXPECT_EQ(std::vector<std::string>{"ERROR: Error file not found data/zep01.mp3"}, test::Boxes());
+        Tune* module = FindTune("MODULE");
+        ASSERT_NE(nullptr, module);
+        ASSERT_EQ(withModule ? 15u : 0u, module->size);
+        if (withModule) {
+            EXPECT_EQ(0, std::memcmp(module->data, "Extended Module", 15));
+        }
+        ASSERT_EQ(1, AppFrame());
+        EXPECT_EQ(1u, probe.renderTimes.size());  // the chosen script started PROBE
+
+        EXPECT_EQ(0, AppShutdown());
+        EXPECT_EQ(0u, module->size);
+        EXPECT_EQ(nullptr, module->data);
+        RemoveKeyHook();
+        RemoveActivationHook();
+        ResetTimeline();
+    }
 }
 
 TEST_F(AppTest, ShutdownToleratesSubsystemsThatNeverStarted) {

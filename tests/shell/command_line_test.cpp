@@ -27,6 +27,7 @@ TEST(CommandLine, NoArgumentsKeepsDefaultsAndDoesNotForceAWindow) {
     EXPECT_EQ(640, cl.width);
     EXPECT_EQ(480, cl.height);
     EXPECT_LT(cl.until, 0.0);
+    EXPECT_EQ("Data/Script.txt", cl.script);
 }
 
 TEST(CommandLine, SettingsWithoutDialog) {
@@ -55,7 +56,8 @@ TEST(CommandLine, SettingsWithoutDialog) {
 TEST(CommandLine, HeadlessOptions) {
     CommandLine cl;
     ASSERT_EQ(0, Parse({"--capture", "out/x.MP4", "--fps", "30", "--size", "320x200", "--until", "2.5",
-                        "--shot", "1.5:a.png", "--shot", "0:dir/b:c.png", "--data", "tree", "--trace"},
+                        "--shot", "1.5:a.png", "--shot", "0:dir/b:c.png", "--data", "tree", "--trace",
+                        "--script", "data/script_module.txt"},
                        cl));
     EXPECT_TRUE(cl.headless);  // --capture implies it
     EXPECT_EQ("out/x.MP4", cl.capture);
@@ -71,6 +73,7 @@ TEST(CommandLine, HeadlessOptions) {
     EXPECT_EQ("dir/b:c.png", cl.shots[1].file);  // only the first colon separates
     EXPECT_EQ("tree", cl.dataDir);
     EXPECT_TRUE(cl.trace);
+    EXPECT_EQ("data/script_module.txt", cl.script);
 
     CommandLine bench;
     ASSERT_EQ(0, Parse({"--bench"}, bench));
@@ -98,7 +101,7 @@ TEST(CommandLine, RefusesBadArguments) {
         {"--size", "640"},    {"--size", "0x480"},     {"--size", "640x-1"}, {"--size", "x"},
         {"--until", "-1"},    {"--until", "nan"},      {"--until", "1e999"},
         {"--shot", "5"},      {"--shot", "5:"},        {"--shot", "a:b.png"}, {"--shot", ":b.png"},
-        {"--capture"},        {"--data", ""},
+        {"--capture"},        {"--data", ""},          {"--script"},         {"--script", ""},
         {"--bench", "--capture", "x.mp4"},
     };
     for (const auto& args : rows) {
