@@ -109,10 +109,10 @@ def bricks(x, y):
 
 
 def ribbon(x, y):
-    # Mostly opaque: ribbons may map the whole strip to one texel row or column.
+    # Brightest at the top-left corner: the creeper samples its texture at (0, 0) only.
     t = y / 63.0
-    edge = 0.55 + 0.45 * math.sin(t * math.pi)
-    stripe = 0.5 + 0.5 * math.sin(x / 256 * 2 * math.pi * 8)
+    edge = 1.0 - 0.45 * math.sin(t * math.pi / 2)
+    stripe = 0.5 + 0.5 * math.cos(x / 256 * 2 * math.pi * 8)
     return (clamp(255 * edge), clamp((120 + 120 * stripe) * edge), clamp(60 * edge + 60 * stripe), clamp(200 + 55 * edge))
 
 
@@ -235,7 +235,7 @@ def main():
         letter_tga('place', 'PARTY HALL . SEASIDE', (512, 80), 40, '#ffffff', glow='#40ffa0')
         for i, word in enumerate(['DEMO', 'MUSIC', 'GRAPHICS', 'WILD']):
             letter_tga(f'compo{i}', word, (512, 110), 84, '#fff0ff', stroke='#c040ff', glow='#a020ff')
-        letter_tga('theend', 'SEE YOU THERE', (512, 110), 64, '#ffffff', stroke='#ff3060', glow='#ff2050')
+        letter_tga('theend', 'SEE YOU THERE', (512, 110), 52, '#ffffff', stroke='#ff3060', glow='#ff2050')
         greets = ('GREETINGS TO EVERY CODER, MUSICIAN AND ARTIST WHO STILL MAKES PIXELS DANCE  ***  '
                   'BRING YOUR DEMOS, BRING YOUR FRIENDS  ***  ')
         png = os.path.join(tmp, 'greets.png')
