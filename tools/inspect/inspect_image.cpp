@@ -13,8 +13,12 @@
 #include "resources/pixel_format.h"
 #include "resources/vfs.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
+
+using zep::inspect::EnterDirectoryOf;
+using zep::inspect::Latin1;
 
 // SHA-256 (FIPS 180-4) over a byte buffer, as lower-case hexadecimal.
 std::string Sha256(const std::vector<uint8_t>& data) {
@@ -100,14 +104,6 @@ std::vector<uint8_t> ArgbBytes(const zep::Image& image) {
             for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
     return out;
-}
-
-std::string EnterDirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return path;
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    if (chdir(dir.c_str()) != 0) return path;
-    return path.substr(slash + 1);
 }
 
 int Run(const std::vector<std::string>& args) {

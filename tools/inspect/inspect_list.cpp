@@ -9,21 +9,12 @@
 
 #include "resources/vfs.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
 
-std::string Latin1(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
+using zep::inspect::EnterDirectoryOf;
+using zep::inspect::Latin1;
 
 int Run(const std::vector<std::string>& args) {
     if (args.size() != 2) {

@@ -11,8 +11,12 @@
 #include "resources/tagged_text.h"
 #include "resources/vfs.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
+
+using zep::inspect::EnterDirectoryOf;
+using zep::inspect::Latin1;
 
 // Bytes read as Latin-1, written as a JSON string.
 void AppendString(std::string& out, const std::string& bytes) {
@@ -85,16 +89,6 @@ std::string TreeJson(const zep::TaggedNode& root) {
         }
     }
     return out;
-}
-
-// The engine lower-cases whole paths; the tool enters the file's directory first so
-// that only the file name is read the engine's way.
-std::string EnterDirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return path;
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    if (chdir(dir.c_str()) != 0) return path;
-    return path.substr(slash + 1);
 }
 
 int Run(const std::vector<std::string>& args) {

@@ -10,29 +10,12 @@
 #include "resources/text_table.h"
 #include "resources/vfs.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
 
-std::string Latin1(const std::string& bytes) {
-    std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-std::string EnterDirectoryOf(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return path;
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    if (chdir(dir.c_str()) != 0) return path;
-    return path.substr(slash + 1);
-}
+using zep::inspect::EnterDirectoryOf;
+using zep::inspect::Latin1;
 
 int Run(const std::vector<std::string>& args) {
     if (args.size() != 1) {

@@ -1,0 +1,14 @@
+// Helpers the inspect sub-commands share: Latin-1 bytes as JSON text, the engine's view of a path.
+#pragma once
+#include <string>
+
+namespace zep::inspect {
+
+// The bytes read as Latin-1, written as UTF-8 so that a JSON library accepts them.
+std::string Latin1(const std::string& bytes);
+
+// The engine lower-cases whole paths; entering the file's directory first means only the
+// file name is read the engine's way. Returns the name to open from there.
+std::string EnterDirectoryOf(const std::string& path);
+
+}  // namespace zep::inspect
