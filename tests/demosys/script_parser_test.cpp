@@ -31,7 +31,7 @@ std::string Describe(const ScriptCommand& c) {
             break;
         case kCmdFxCommand:
             add(c.EffectName());
-            add("|" + std::string(c.Argument()) + "|");
+            add(std::string("|").append(c.Argument()).append("|"));
             break;
         case kCmdSync:
         case kCmdSkipTo:

@@ -47,19 +47,20 @@ protected:
 
 TEST_F(ShowTest, PlaysToItsEndWithEverySectionVisible) {
     // One moment in each section of the script (seconds of the music).
-    const double moments[] = {3, 10, 18, 25, 35, 49, 55, 66, 80, 95, 103, 111, 125, 134, 144};
+    const int moments[] = {3, 10, 18, 25, 35, 49, 55, 66, 80, 95, 103, 111, 125, 134, 144};
+    auto shotOf = [this](int t) { return dir_ / std::string("t").append(std::to_string(t)).append(".png"); };
     std::vector<std::string> args = {"--headless", "--no-dialog", "--data", show_.string(), "--fps", "10"};
-    for (double t : moments) {
+    for (int t : moments) {
         args.push_back("--shot");
-        args.push_back(std::to_string(t) + ":" + (dir_ / ("t" + std::to_string(static_cast<int>(t)) + ".png")).string());
+        args.push_back(std::to_string(t).append(":").append(shotOf(t).string()));
     }
     const Outcome run = Player(args);
     ASSERT_EQ(0, run.status) << run.err;
     // A normal run shows no message box.
     EXPECT_EQ(std::string::npos, run.err.find("ERROR:")) << run.err;
     EXPECT_EQ(std::string::npos, run.err.find("Error:")) << run.err;
-    for (double t : moments) {
-        const Picture p = Load(dir_ / ("t" + std::to_string(static_cast<int>(t)) + ".png"));
+    for (int t : moments) {
+        const Picture p = Load(shotOf(t));
         ASSERT_TRUE(p.ok()) << "no frame at " << t;
         double brightness = 0;
         size_t colours = 0;

@@ -26,7 +26,7 @@ std::vector<uint8_t> MakeScene(int objects, uint32_t vertices) {
     PxScene s;
     for (int o = 0; o < objects; ++o) {
         PxObject obj;
-        obj.name = "O" + std::to_string(o);
+        obj.name = std::string("O").append(std::to_string(o));
         obj.position = {float(o % 40 - 20) * 3.0f, -20.0f - float(o / 40) * 3.0f, 0};
         PxPart p;
         for (uint32_t i = 0; i < vertices; ++i) {
