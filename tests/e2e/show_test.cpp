@@ -75,6 +75,10 @@ TEST_F(ShowTest, CheckFindsNothingInAnyLanguage) {
         const Outcome check = Player({"--check", "--lang", lang, "--data", show_.string()});
         EXPECT_EQ(0, check.status) << lang << "\n" << check.err;
         EXPECT_NE(std::string::npos, check.err.find("check: 0 problems")) << lang << "\n" << check.err;
+        // Every text is set up in the first frame: a missing id would show its box there.
+        const Outcome start = Player({"--headless", "--lang", lang, "--data", show_.string(), "--until", "0.5"});
+        EXPECT_EQ(0, start.status) << lang << "\n" << start.err;
+        EXPECT_EQ(std::string::npos, start.err.find("ERROR")) << lang << "\n" << start.err;
     }
 }
 
