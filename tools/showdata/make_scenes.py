@@ -254,11 +254,11 @@ def city(path):
     flight(g, "CAMSTREET", 50, lambda u: (-150 + 300 * u, 8 + 4 * u, 20), lambda u: (-130 + 300 * u, 14, 20), LOOP)
     flight(g, "CAMTOP", 35, lambda u: (30 * math.cos(u * 2 * math.pi), 220, 30 * math.sin(u * 2 * math.pi)),
            lambda u: (0, 0, 0), LOOP)
-    flight(g, "CAMTEXT", 50, lambda u: (12 * math.sin(u * 2 * math.pi), 42 + 6 * math.sin(u * 4 * math.pi),
+    flight(g, "CAMTEXT", 50, lambda u: (5 * math.sin(u * 2 * math.pi), 42 + 6 * math.sin(u * 4 * math.pi),
                                        300 - 40 * math.sin(u * math.pi)), lambda u: (0, 32, 0), LOOP)
     light = g.light("SUN", [1.0, 0.9, 0.8], 1.0)
     g.node("SUN", translation=[60, 150, 80], extensions={"KHR_lights_punctual": {"light": light}})
-    carrier(g, "*TXTCITY", (-70, 50, 150))
+    carrier(g, "*TXTCITY", (-58, 50, 150))
     g.save(path)
 
 
