@@ -1,6 +1,7 @@
 // --check: every start-up step and every FXLOAD of the script, each problem reported.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "demosys/effect.h"
 #include "demosys/music_layer.h"
@@ -37,6 +38,46 @@ void CountProblem(const char* caption, const char* text) {
     if (previousHook) previousHook(caption, text);
 }
 
+// Every effect command of the script in script order, as the timeline sends it, at time 0:
+// LOAD commands read their scenes, fonts and pictures, SETTEXT looks its text up, and a
+// command that fails is reported like a run-time failure. With textLookupsOnly, just the
+// SETTEXT commands (run again for each language's text table).
+void RunEffectCommands(bool textLookupsOnly) {
+    for (CommandNode* n = Commands().Head(); n; n = n->next) {
+        const ScriptCommand& c = n->command;
+        if (c.Kind() != kCmdFxCommand || !c.EffectName()) continue;
+        const char* text = c.Argument() ? c.Argument() : "";
+        if (textLookupsOnly && std::strncmp(text, "SETTEXT", 7) != 0) continue;
+        Effect* effect = FindEffect(c.EffectName());
+        if (!effect) {
+            ReportMessage("Instance not found", c.EffectName());
+        } else if (effect->Command(0.0f, text) != 0) {
+            ReportMessage("Error sending command to", c.EffectName());
+        }
+    }
+}
+
+// The tunes the script loads: present, and playable by the music layer.
+void CheckTunes() {
+    for (CommandNode* n = Commands().Head(); n; n = n->next) {
+        const ScriptCommand& c = n->command;
+        const bool stream = c.Kind() == kCmdLoadMp3;
+        if ((!stream && c.Kind() != kCmdLoadMusic) || !c.Argument()) continue;
+        Tune* tune = FindTune(c.Argument());
+        if (!tune) {
+            ReportMessage("Tune instance not found", c.Argument());
+            continue;
+        }
+        const int loaded = stream ? Music().StreamLoad(tune->data, tune->size) : Music().MusicLoad(tune->data, tune->size);
+        if (loaded != 0) ReportMessage("Error loading tune", c.Argument());
+        if (stream) {
+            Music().StreamFree();
+        } else {
+            Music().MusicFreeModule();
+        }
+    }
+}
+
 // The start-up steps without stopping at a problem, as far as the next steps can go.
 void CheckEverything() {
     VfsInit();
@@ -67,12 +108,7 @@ void CheckEverything() {
         ShowError("Error initializing image manager");
         return;
     }
-    // The texts of every language.
-    for (const char* suffix : kLanguageSuffixes) {
-        SetTextSuffix(suffix);
-        if (LoadTextTable("data/texts/text.txt") != 0) ShowError("Error loading data/texts/text%s", suffix);
-    }
-    // Everything the script loads: scenes, fonts, images, textures.
+    // Every FXLOAD: the effects' own resources (shaders, textures, targets).
     for (CommandNode* n = Commands().Head(); n; n = n->next) {
         if (n->command.Kind() != kCmdFxLoad || !n->command.EffectName()) continue;
         Effect* effect = FindEffect(n->command.EffectName());
@@ -81,6 +117,20 @@ void CheckEverything() {
         } else if (effect->Load() != 0) {
             ReportMessage("Error loading", n->command.EffectName());
         }
+    }
+    CheckTunes();
+    // The texts of every language, and every text the script asks for in each of them;
+    // the other effect commands (scenes, fonts, pictures) once, with the first language.
+    bool firstLanguage = true;
+    for (const char* suffix : kLanguageSuffixes) {
+        FreeTextTable();
+        SetTextSuffix(suffix);
+        if (LoadTextTable("data/texts/text.txt") != 0) {
+            ShowError("Error loading data/texts/text%s", suffix);
+            continue;
+        }
+        RunEffectCommands(!firstLanguage);
+        firstLanguage = false;
     }
 }
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,28 @@ TEST_F(ShowTest, CheckFindsNothingInAnyLanguage) {
         const Outcome start = Player({"--headless", "--lang", lang, "--data", show_.string(), "--until", "0.5"});
         EXPECT_EQ(0, start.status) << lang << "\n" << start.err;
         EXPECT_EQ(std::string::npos, start.err.find("ERROR")) << lang << "\n" << start.err;
+    }
+}
+
+TEST_F(ShowTest, CheckReportsWhatTheScriptCannotLoad) {
+    // A copy of the show with a picture and a scene gone and a text the script asks for renamed.
+    const fs::path broken = dir_ / "broken";
+    fs::create_directories(broken);
+    fs::copy(show_ / "data", broken / "data", fs::copy_options::recursive);
+    fs::remove(broken / "data" / "images" / "logo.tga");
+    fs::remove(broken / "data" / "scenesbin" / "hall.3px");
+    std::string texts = ReadAll(broken / "data" / "texts" / "text_cat.txt");
+    const size_t at = texts.find("\"BRING\"");
+    ASSERT_NE(std::string::npos, at);
+    texts.replace(at, 7, "\"BRONG\"");
+    std::ofstream(broken / "data" / "texts" / "text_cat.txt", std::ios::binary) << texts;
+
+    // Each failing command counts twice, its own message and the timeline's, as in a run.
+    const Outcome check = Player({"--check", "--data", broken.string()});
+    EXPECT_EQ(1, check.status);
+    for (const char* says : {"Error loading data/images/LOGO", "Error sending command to: ESCENA_02",
+                             "Texto con id BRING no existe!", "check: 5 problems"}) {
+        EXPECT_NE(std::string::npos, check.err.find(says)) << says << "\n" << check.err;
     }
 }
 
