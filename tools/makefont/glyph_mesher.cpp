@@ -1,14 +1,14 @@
 // Extruded 3D glyph meshes from TrueType outlines (FreeType), as .3PX parts.
 //
 // The outline is flattened into closed polylines, the filled region (non-zero winding,
-// so holes and overlapping contours come out right) is triangulated with the GLU
-// tessellator, and the polylines are swept back into side walls. Geometry is built in a
-// right-handed y-up frame with counter-clockwise outer faces, then mapped into the
-// demo's frame with the same axis swap make3px uses, so fonts and converted scenes
-// share one winding convention.
+// so holes and overlapping contours come out right) is triangulated, and the polylines
+// are swept back into side walls. Geometry is built in a right-handed y-up frame with
+// counter-clockwise outer faces, then mapped into the demo's frame with the same axis
+// swap make3px uses, so fonts and converted scenes share one winding convention.
 #include "tools/makefont/glyph_mesher.h"
 
-#include <GL/glu.h>
+#include "tools/makefont/outline_triangulator.h"
+
 #include FT_OUTLINE_H
 
 #include <algorithm>
@@ -21,11 +21,7 @@ namespace zep::makefont {
 
 namespace {
 
-struct P2 {
-    double x, y;
-};
-
-using Contour = std::vector<P2>;
+using P2 = Point2;
 
 struct Flattener {
     std::vector<Contour> contours;
@@ -79,56 +75,6 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
     return 0;
 }
 
-// Triangles of the filled region, collected from the GLU tessellator.
-struct Tessellation {
-    std::vector<P2> vertices;   // every vertex handed in or made at an intersection
-    std::vector<uint32_t> triangles;
-    std::vector<std::vector<double>> created;  // storage GLU points into
-    bool failed = false;
-};
-
-void GLAPIENTRY OnBegin(GLenum, void*) {}
-void GLAPIENTRY OnEdgeFlag(GLboolean, void*) {}  // its presence makes GLU emit plain triangles
-void GLAPIENTRY OnVertex(void* vertex, void* user) {
-    auto* t = static_cast<Tessellation*>(user);
-    t->triangles.push_back(uint32_t(reinterpret_cast<uintptr_t>(vertex)));
-}
-void GLAPIENTRY OnCombine(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* user) {
-    auto* t = static_cast<Tessellation*>(user);
-    t->vertices.push_back({coords[0], coords[1]});
-    *out = reinterpret_cast<void*>(uintptr_t(t->vertices.size() - 1));
-}
-void GLAPIENTRY OnError(GLenum, void* user) { static_cast<Tessellation*>(user)->failed = true; }
-
-bool Tessellate(const std::vector<Contour>& contours, Tessellation& t) {
-    GLUtesselator* tess = gluNewTess();
-    if (!tess) return false;
-    gluTessCallback(tess, GLU_TESS_BEGIN_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnBegin));
-    gluTessCallback(tess, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnEdgeFlag));
-    gluTessCallback(tess, GLU_TESS_VERTEX_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnVertex));
-    gluTessCallback(tess, GLU_TESS_COMBINE_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnCombine));
-    gluTessCallback(tess, GLU_TESS_ERROR_DATA, reinterpret_cast<void(GLAPIENTRY*)()>(OnError));
-    gluTessProperty(tess, GLU_TESS_WINDING_RULE, GLU_TESS_WINDING_NONZERO);
-    gluTessNormal(tess, 0, 0, 1);
-    std::vector<std::vector<GLdouble>> coords;
-    for (const Contour& c : contours)
-        for (const P2& p : c) {
-            t.vertices.push_back(p);
-            coords.push_back({p.x, p.y, 0});
-        }
-    gluTessBeginPolygon(tess, &t);
-    size_t index = 0;
-    for (const Contour& c : contours) {
-        gluTessBeginContour(tess);
-        for (size_t i = 0; i < c.size(); ++i, ++index)
-            gluTessVertex(tess, coords[index].data(), reinterpret_cast<void*>(uintptr_t(index)));
-        gluTessEndContour(tess);
-    }
-    gluTessEndPolygon(tess);
-    gluDeleteTess(tess);
-    return !t.failed && t.triangles.size() % 3 == 0;
-}
-
 struct Builder {
     make3px::PxPart& part;
     double em;
@@ -168,8 +114,8 @@ struct Builder {
 
 }  // namespace
 
-std::string MeshGlyph(FT_Face face, unsigned long code, const MeshOptions& options, GlyphMesh& out) {
-    out = GlyphMesh{};
+std::string GlyphOutline(FT_Face face, unsigned long code, const MeshOptions& options, std::vector<Contour>& contours) {
+    contours.clear();
     const FT_UInt index = FT_Get_Char_Index(face, code);
     if (index == 0) return "no glyph";
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0) return "cannot load the glyph";
@@ -186,10 +132,20 @@ std::string MeshGlyph(FT_Face face, unsigned long code, const MeshOptions& optio
         if (c.size() > 1 && std::fabs(c.front().x - c.back().x) < 1e-9 && std::fabs(c.front().y - c.back().y) < 1e-9)
             c.pop_back();
     std::erase_if(f.contours, [](const Contour& c) { return c.size() < 3; });
-    if (f.contours.empty()) return "";
+    contours = std::move(f.contours);
+    return "";
+}
 
-    Tessellation t;
-    if (!Tessellate(f.contours, t)) return "cannot triangulate the outline";
+std::string MeshGlyph(FT_Face face, unsigned long code, const MeshOptions& options, GlyphMesh& out) {
+    out = GlyphMesh{};
+    std::vector<Contour> contours;
+    if (std::string error = GlyphOutline(face, code, options, contours); !error.empty()) return error;
+    if (contours.empty()) return "";
+    FT_Outline& outline = face->glyph->outline;
+
+    std::vector<P2> vertices;
+    std::vector<uint32_t> triangles;
+    if (std::string error = TriangulateOutline(contours, vertices, triangles); !error.empty()) return error;
     // TrueType fills to the right of each contour's direction, PostScript to the left.
     const bool fillRight = FT_Outline_Get_Orientation(&outline) != FT_ORIENTATION_POSTSCRIPT;
 
@@ -197,19 +153,19 @@ std::string MeshGlyph(FT_Face face, unsigned long code, const MeshOptions& optio
     out.part.material = options.material;
     const double front[3] = {0, 0, 1}, back[3] = {0, 0, -1};
     const double depth = options.depth;
-    // Front and back caps from the tessellated triangles.
-    std::vector<uint32_t> frontIds(t.vertices.size()), backIds(t.vertices.size());
-    for (size_t i = 0; i < t.vertices.size(); ++i) {
-        frontIds[i] = b.Vertex(t.vertices[i].x, t.vertices[i].y, 0, 0, 0, 1);
-        backIds[i] = b.Vertex(t.vertices[i].x, t.vertices[i].y, -depth, 0, 0, -1);
+    // Front and back caps from the triangulation.
+    std::vector<uint32_t> frontIds(vertices.size()), backIds(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        frontIds[i] = b.Vertex(vertices[i].x, vertices[i].y, 0, 0, 0, 1);
+        backIds[i] = b.Vertex(vertices[i].x, vertices[i].y, -depth, 0, 0, -1);
     }
-    for (size_t i = 0; i + 2 < t.triangles.size(); i += 3) {
-        const uint32_t a = t.triangles[i], c1 = t.triangles[i + 1], c2 = t.triangles[i + 2];
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+        const uint32_t a = triangles[i], c1 = triangles[i + 1], c2 = triangles[i + 2];
         b.Triangle(frontIds[a], frontIds[c1], frontIds[c2], front);
         b.Triangle(backIds[a], backIds[c1], backIds[c2], back);
     }
     // Side walls, one flat quad per outline segment, facing away from the filled side.
-    for (const Contour& c : f.contours)
+    for (const Contour& c : contours)
         for (size_t i = 0; i < c.size(); ++i) {
             const P2 p = c[i], q = c[(i + 1) % c.size()];
             double nx = -(q.y - p.y), ny = q.x - p.x;  // left of the direction

@@ -4,8 +4,10 @@
 #include FT_FREETYPE_H
 
 #include <string>
+#include <vector>
 
 #include "tools/make3px/px_writer.h"
+#include "tools/makefont/outline_triangulator.h"
 
 namespace zep::makefont {
 
@@ -21,6 +23,11 @@ struct GlyphMesh {
     float xMin = 0, xMax = 0;  // ink extent along x, scene units
     bool empty = true;         // no outline (a blank)
 };
+
+// The glyph outline of `code` flattened into closed contours in scene units (x right,
+// y up), without repeated closing points. No contours for a blank. Empty on success,
+// otherwise why the glyph could not be read.
+std::string GlyphOutline(FT_Face face, unsigned long code, const MeshOptions& options, std::vector<Contour>& contours);
 
 // Meshes the glyph of `code` (a Unicode code point) in the face's outline space:
 // x right, up along z, the front face at y = 0 looking towards +y, extruded to
