@@ -120,6 +120,35 @@ TEST_F(AppTest, StartUpPlaysTheChosenScriptAndLoadsTheModuleOnlyWhenPresent) {
     }
 }
 
+TEST_F(AppTest, AnyCommandLineTextOpensAWindowEvenWhenFullScreenWasChosen) {
+    // Full screen is chosen in the dialog ("Windowed" not checked); the device is created
+    // windowed as soon as the command line held anything, or the run is headless.
+    struct Row {
+        bool fullscreenChosen, commandLineEmpty, headless, windowed;
+    } rows[] = {
+        {true, true, false, false},
+        {true, false, false, true},
+        {true, true, true, true},
+        {false, true, false, true},
+    };
+    WriteTree("FXSTART PROBE\n");
+    for (const Row& row : rows) {
+        Settings().fullscreen = row.fullscreenChosen;
+        Config().commandLineEmpty = row.commandLineEmpty;
+        Config().headless = row.headless;
+        ASSERT_EQ(0, GxAppInit());
+        bool created = false;
+        for (const auto& call : device().Calls()) {
+            if (call.op != "CreateDevice") continue;
+            created = true;
+            EXPECT_EQ(row.windowed ? 1u : 0u, call.args.at(8))
+                << row.fullscreenChosen << row.commandLineEmpty << row.headless;
+        }
+        EXPECT_TRUE(created);
+        AppShutdown();
+    }
+}
+
 TEST_F(AppTest, ShutdownToleratesSubsystemsThatNeverStarted) {
     EXPECT_EQ(0, AppShutdown());
     EXPECT_EQ(0, AppShutdown());

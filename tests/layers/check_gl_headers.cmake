@@ -1,0 +1,17 @@
+# Fails when code outside the graphics device includes an OpenGL, EGL or epoxy header.
+file(GLOB_RECURSE sources RELATIVE ${ZEP_SOURCE_DIR}
+     ${ZEP_SOURCE_DIR}/*.h ${ZEP_SOURCE_DIR}/*.cpp)
+set(offenders)
+foreach(source ${sources})
+  if(source MATCHES "^(build|platform/gfx/)")
+    continue()
+  endif()
+  file(STRINGS ${ZEP_SOURCE_DIR}/${source} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](GL/|GLES|EGL/|epoxy/|imgui_impl_opengl)")
+  if(hits)
+    list(APPEND offenders ${source})
+  endif()
+endforeach()
+if(offenders)
+  message(FATAL_ERROR "OpenGL headers outside platform/gfx: ${offenders}")
+endif()
+message(STATUS "OpenGL headers only in platform/gfx")
