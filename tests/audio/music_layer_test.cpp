@@ -1,12 +1,16 @@
 // The music layer: position arithmetic, the shared playing flag and its edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "demosys/effect.h"
 #include "demosys/music_layer.h"
+#include "demosys/timeline.h"
+#include "platform/clock/clock.h"
 #include "platform/audio/mixer.h"
 #include "tests/audio/fixture_files.h"
 #include "tests/audio/fixture_song.h"
@@ -187,6 +191,61 @@ TEST_F(MusicLayerTest, LoadFailuresAreReported) {
     EXPECT_EQ(layer.StreamPlay(), -1);
     EXPECT_EQ(layer.StreamSetPosition(1.0f), 0) << "its answer is not consulted";
     EXPECT_EQ(layer.StreamPosition(), 0.0f);
+}
+
+}  // namespace
+}  // namespace zep
+
+namespace zep {
+namespace {
+
+// The timeline over the real music layer: losing activation pauses demo time and the
+// stream together, and both go on from where they stood.
+TEST(MusicLayerWithTimeline, PauseAndResumeKeepDemoTimeAndMusicTogether) {
+    static Tune tune("PAUSETUNE");
+    const std::vector<uint8_t> mp3 = testing::ReadFixture("cbr44_stereo.mp3");
+    auto* bytes = new uint8_t[mp3.size()];
+    std::copy(mp3.begin(), mp3.end(), bytes);
+    SetTuneData(&tune, bytes, static_cast<uint32_t>(mp3.size()));
+
+    VirtualClock clock(5000);
+    SetClockSource(&clock);
+    audio::Mixer mixer;
+    mixer.SelectOutput(audio::OutputKind::Offline);
+    MusicLayer layer{mixer};
+    SetMusicSystem(&layer);
+    char script[] = "LOADMP3 PAUSETUNE\nPLAYMP3\nSYNCTIME 2.9\n";
+    ASSERT_EQ(0, StartDemoSystem(script));
+
+    // 50 frames a second: 20 ms of clock and 882 samples of music each.
+    std::vector<int16_t> samples(882 * 2);
+    auto frames = [&](int count, bool active) {
+        for (int i = 0; i < count; ++i) {
+            clock.Advance(20);
+            mixer.MixOffline(samples.data(), 882);
+            if (!active) continue;  // the frame function only sleeps while inactive
+            ExecuteTimeline();
+            UpdateDemoTime();
+            RenderFrameEffects();
+        }
+    };
+    frames(50, true);
+    EXPECT_NEAR(1.0f, GetDemoTime(), 0.03f);
+    EXPECT_NEAR(1.0f, layer.StreamPosition(), 0.03f);
+
+    Timer().SetActive(false);
+    frames(100, false);  // two seconds away from the window
+    EXPECT_NEAR(1.0f, layer.StreamPosition(), 0.03f);
+    Timer().SetActive(true);
+    frames(50, true);
+    EXPECT_NEAR(2.0f, GetDemoTime(), 0.03f);
+    EXPECT_NEAR(2.0f, layer.StreamPosition(), 0.03f);
+    EXPECT_NEAR(GetDemoTime(), Timeline().musicSeconds, 0.03f);
+
+    StopDemoSystem();
+    SetMusicSystem(nullptr);
+    SetClockSource(nullptr);
+    FreeTune(&tune);
 }
 
 }  // namespace
