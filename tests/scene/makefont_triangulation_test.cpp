@@ -123,6 +123,7 @@ TEST(MakefontTriangulation, CoversSyntheticShapesExactly) {
         {"overlapping squares", {Rect(0, 0, 4, 4), Rect(2, 2, 6, 6)}, 28},
         {"square drawn twice over", {Rect(0, 0, 4, 4), Rect(0, 0, 4, 4)}, 16},
         {"cross of two bars", {Rect(0, 2, 6, 4), Rect(2, 0, 4, 6)}, 20},
+        {"contours crossing where they touch", {Rect(0, 0, 4, 4), {{4, 0}, {5, 5}, {0, 4}, {2, 2}}}, 20},
     };
     for (const Case& c : cases) ExpectExactCover(c.contours, c.area, c.what);
 }

@@ -5,7 +5,9 @@
 // each hole is bridged into its enclosing outer boundary through a visible vertex, and
 // the resulting weakly simple polygons are ear-clipped. Bridges duplicate two vertices,
 // so the ear test ignores points coinciding with the ear's corners and instead checks
-// that the ear lies within its corners' interior sectors.
+// that the ear lies within its corners' interior sectors. Outlines whose contours cross
+// or lie on each other (overlapping components), and any the clipper cannot finish,
+// are filled slab by slab instead.
 #include "tools/makefont/outline_triangulator.h"
 
 #include <algorithm>
@@ -54,6 +56,14 @@ public:
             }
             first += uint32_t(c.size());
         }
+        // The cleaned outline, kept apart from the rings that bridging and clipping rework.
+        for (int ring : rings_) {
+            int p = ring;
+            do {
+                edges_.push_back({nodes_[p].index, nodes_[Next(p)].index});
+                p = Next(p);
+            } while (p != ring);
+        }
     }
 
     std::string Run() {
@@ -65,9 +75,10 @@ public:
         std::vector<std::vector<bool>> contains(n, std::vector<bool>(n, false));
         for (size_t i = 0; i < n; ++i)
             for (size_t j = 0; j < n; ++j)
-                if (i != j && std::fabs(area[i]) >= std::fabs(area[j])) {
+                if (i != j && BoxesMeet(rings_[i], rings_[j])) {
                     const int inside = RingInside(rings_[j], rings_[i]);
-                    if (inside < 0) return SlabFill();  // contours lying on each other
+                    // No clear answer: contours on each other or crossing where they touch.
+                    if (inside < 0 || (inside == 1 && std::fabs(area[j]) > std::fabs(area[i]))) return SlabFill();
                     contains[i][j] = inside == 1;
                 }
         // Winding numbers just outside and just inside each ring decide what it bounds.
@@ -86,7 +97,7 @@ public:
             size_t best = n;
             for (size_t i = 0; i < n; ++i)
                 if (role[i] == 1 && contains[i][j] && (best == n || std::fabs(area[i]) < std::fabs(area[best]))) best = i;
-            if (best == n) return "a hole outside every filled contour";
+            if (best == n) return SlabFill();
             holes[best].push_back(j);
         }
         for (size_t i = 0; i < n; ++i) {
@@ -99,10 +110,10 @@ public:
             for (size_t k = 0; k < holes[i].size(); ++k) {
                 std::vector<int> others;
                 for (size_t m = k + 1; m < holes[i].size(); ++m) others.push_back(rings_[holes[i][m]]);
-                if (!Bridge(ring, rings_[holes[i][k]], others)) return "cannot connect a hole to its outline";
+                if (!Bridge(ring, rings_[holes[i][k]], others)) return SlabFill();
             }
             ring = Clean(ring);
-            if (ring >= 0 && !EarClip(ring)) return "cannot triangulate the outline";
+            if (ring >= 0 && !EarClip(ring)) return SlabFill();
         }
         return "";
     }
@@ -111,7 +122,8 @@ private:
     const Point2& P(int node) const { return points_[nodes_[node].index]; }
     int Prev(int node) const { return nodes_[node].prev; }
     int Next(int node) const { return nodes_[node].next; }
-    bool Same(int a, int b) const { return Dist2(P(a), P(b)) <= samePoint2_; }
+    bool Same(int a, int b) const { return Same(P(a), P(b)); }
+    bool Same(const Point2& a, const Point2& b) const { return Dist2(a, b) <= samePoint2_; }
 
     void Unlink(int node) {
         nodes_[Prev(node)].next = Next(node);
@@ -198,16 +210,35 @@ private:
         return inside ? 1 : 0;
     }
 
-    // Rings do not cross, so the first vertex of `inner` off the outer's boundary decides:
-    // 1 inside, 0 outside, -1 when all of inner lies on outer.
+    // Whether ring `inner` lies inside `outer`: 1 inside, 0 outside, and -1 when that is
+    // no answer, as all of inner lies on outer or its vertices lie on both sides (rings
+    // crossing where they touch).
     int RingInside(int inner, int outer) const {
+        int in = 0, out = 0;
         int p = inner;
         do {
             const int r = PointInRing(P(p), outer);
-            if (r >= 0) return r;
+            in += r == 1;
+            out += r == 0;
             p = Next(p);
         } while (p != inner);
-        return -1;
+        if (in > 0 && out > 0) return -1;
+        return in > 0 ? 1 : out > 0 ? 0 : -1;
+    }
+
+    bool BoxesMeet(int a, int b) const {
+        auto box = [&](int ring, double r[4]) {
+            r[0] = r[2] = P(ring).x;
+            r[1] = r[3] = P(ring).y;
+            for (int p = Next(ring); p != ring; p = Next(p)) {
+                r[0] = std::min(r[0], P(p).x), r[1] = std::min(r[1], P(p).y);
+                r[2] = std::max(r[2], P(p).x), r[3] = std::max(r[3], P(p).y);
+            }
+        };
+        double u[4], v[4];
+        box(a, u);
+        box(b, v);
+        return u[0] <= v[2] && v[0] <= u[2] && u[1] <= v[3] && v[1] <= u[3];
     }
 
     static bool ProperlyCross(const Point2& p, const Point2& q, const Point2& a, const Point2& b) {
@@ -216,24 +247,14 @@ private:
     }
 
     bool Crossing() const {
-        std::vector<std::pair<int, int>> edges;
-        for (int ring : rings_) {
-            int p = ring;
-            do {
-                edges.push_back({p, Next(p)});
-                p = Next(p);
-            } while (p != ring);
-        }
-        for (size_t i = 0; i < edges.size(); ++i) {
-            const Point2 &a = P(edges[i].first), &b = P(edges[i].second);
-            for (size_t j = i + 1; j < edges.size(); ++j) {
-                const Point2 &c = P(edges[j].first), &d = P(edges[j].second);
+        for (size_t i = 0; i < edges_.size(); ++i) {
+            const Point2 &a = points_[edges_[i].first], &b = points_[edges_[i].second];
+            for (size_t j = i + 1; j < edges_.size(); ++j) {
+                const Point2 &c = points_[edges_[j].first], &d = points_[edges_[j].second];
                 if (std::max(c.x, d.x) < std::min(a.x, b.x) || std::min(c.x, d.x) > std::max(a.x, b.x) ||
                     std::max(c.y, d.y) < std::min(a.y, b.y) || std::min(c.y, d.y) > std::max(a.y, b.y))
                     continue;
-                if (ProperlyCross(a, b, c, d) && !Same(edges[i].first, edges[j].first) && !Same(edges[i].first, edges[j].second) &&
-                    !Same(edges[i].second, edges[j].first) && !Same(edges[i].second, edges[j].second))
-                    return true;
+                if (ProperlyCross(a, b, c, d) && !Same(a, c) && !Same(a, d) && !Same(b, c) && !Same(b, d)) return true;
             }
         }
         return false;
@@ -251,15 +272,11 @@ private:
         };
         std::vector<Edge> edges;
         std::vector<double> ys;
-        for (int ring : rings_) {
-            int p = ring;
-            do {
-                const Point2 &a = P(p), &b = P(Next(p));
-                ys.push_back(a.y);
-                if (a.y < b.y) edges.push_back({a, b, 1});
-                if (a.y > b.y) edges.push_back({b, a, -1});
-                p = Next(p);
-            } while (p != ring);
+        for (const auto& [from, to] : edges_) {
+            const Point2 a = points_[from], b = points_[to];
+            ys.push_back(a.y);
+            if (a.y < b.y) edges.push_back({a, b, 1});
+            if (a.y > b.y) edges.push_back({b, a, -1});
         }
         for (size_t i = 0; i < edges.size(); ++i)
             for (size_t j = i + 1; j < edges.size(); ++j) {
@@ -451,6 +468,7 @@ private:
     std::vector<Point2>& points_;
     std::vector<Node> nodes_;
     std::vector<int> rings_;
+    std::vector<std::pair<uint32_t, uint32_t>> edges_;
     double samePoint2_ = 0;
 };
 
