@@ -94,6 +94,23 @@ TEST_F(ZipTest, EntryFileOperations) {
     CloseFile(f);
 }
 
+TEST_F(ZipTest, DeflatedEntrySeeksByDecompressing) {
+    // The same 26-byte script, deflated and streamed with a data descriptor.
+    UseArchive("streamed.zip");
+    VfsFile* f = OpenFile("data/script.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Seek(0, 2), 0);
+    EXPECT_EQ(f->Tell(), 26);  // the uncompressed size, not the 28 stored bytes
+    EXPECT_EQ(f->Seek(-10, 2), 0);
+    char buffer[10] = {};
+    EXPECT_EQ(f->Read(buffer, 10, 1), 1u);
+    EXPECT_EQ(std::string(buffer, 10), "line two\r\n");
+    EXPECT_EQ(f->Seek(0, 0), 0);  // back to the start: decompression begins again
+    EXPECT_EQ(f->Read(buffer, 7, 1), 1u);
+    EXPECT_EQ(std::string(buffer, 7), "archive");
+    CloseFile(f);
+}
+
 TEST_F(ZipTest, GetsSplitsAtCarriageReturns) {
     UseArchive("dirs.zip");
     VfsFile* f = OpenFile("data/script.txt", "rb");
