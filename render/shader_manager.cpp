@@ -44,20 +44,25 @@ void ReleasePassTextures(Shader& s) {
     }
 }
 
+// Loads the texture of every pass that names one; on a failure releases those already
+// loaded and answers -1.
+int AcquirePassTextures(Shader& s) {
+    for (ShaderPass& pass : s.passes) {
+        if (!pass.textureName) continue;
+        pass.texture = AcquireTexture(pass.textureName->c_str());
+        if (pass.texture == -1) {
+            ReleasePassTextures(s);
+            return -1;
+        }
+    }
+    return 0;
+}
+
 // Step 1 of acquisition: the first user loads the textures.
 int32_t AcquireExisting(int32_t handle) {
     Shader* s = GetShader(handle);
     if (!s) return -1;
-    if (s->refCount == 0) {
-        for (ShaderPass& pass : s->passes) {
-            if (!pass.textureName) continue;
-            pass.texture = AcquireTexture(pass.textureName->c_str());
-            if (pass.texture == -1) {
-                ReleasePassTextures(*s);
-                return -1;
-            }
-        }
-    }
+    if (s->refCount == 0 && AcquirePassTextures(*s) != 0) return -1;
     ++s->refCount;
     return handle;
 }
@@ -93,14 +98,7 @@ int32_t MakeBuiltinShader(const char* name, bool textured) {
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    for (ShaderPass& pass : s->passes) {
-        if (!pass.textureName) continue;
-        pass.texture = AcquireTexture(pass.textureName->c_str());
-        if (pass.texture == -1) {
-            ReleasePassTextures(*s);
-            return -1;
-        }
-    }
+    if (AcquirePassTextures(*s) != 0) return -1;
     s->refCount = 1;
     Shader* raw = s.get();
     const int32_t handle = g_shaders.Add(raw);

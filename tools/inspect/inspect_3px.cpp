@@ -10,6 +10,7 @@
 #include "platform/report/message_box.h"
 #include "scene/scene.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
 
@@ -20,15 +21,7 @@ void KeepBox(const char*, const char* text) { g_box = text; }
 
 // The double that prints as the float's shortest decimal form.
 double Shortest(float value) {
-    if (!std::isfinite(value)) return static_cast<double>(value);
-    if (value == 0.0f) return 0.0;  // no "-0.0"
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        const double parsed = std::strtod(text, nullptr);
-        if (static_cast<float>(parsed) == value) return parsed;
-    }
-    return static_cast<double>(value);
+    return value == 0.0f ? 0.0 : zep::inspect::ShortestDecimal(value);  // no "-0.0"
 }
 
 Json V3(float x, float y, float z) { return Json::array({Shortest(x), Shortest(y), Shortest(z)}); }

@@ -12,6 +12,7 @@
 #include "demosys/script.h"
 #include "platform/report/message_box.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
 
@@ -27,18 +28,7 @@ void RecordMessage(const char* caption, const char* text) {
     lastText = text ? text : "";
 }
 
-// The double that prints as the float's shortest decimal form (0.1f as 0.1, not
-// 0.10000000149011612). Infinities and NaN come out as JSON null.
-double ShortestDecimal(float value) {
-    if (!std::isfinite(value)) return static_cast<double>(value);
-    char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        const double parsed = std::strtod(text, nullptr);
-        if (static_cast<float>(parsed) == value) return parsed;
-    }
-    return static_cast<double>(value);
-}
+using zep::inspect::ShortestDecimal;
 
 nlohmann::ordered_json CommandJson(const zep::ScriptCommand& c) {
     nlohmann::ordered_json j;

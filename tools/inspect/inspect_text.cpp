@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 namespace zep::inspect {
 
 std::string Latin1(const std::string& bytes) {
@@ -24,6 +28,17 @@ std::string EnterDirectoryOf(const std::string& path) {
     const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
     if (chdir(dir.c_str()) != 0) return path;
     return path.substr(slash + 1);
+}
+
+double ShortestDecimal(float value) {
+    if (!std::isfinite(value)) return static_cast<double>(value);
+    char text[32];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        const double parsed = std::strtod(text, nullptr);
+        if (static_cast<float>(parsed) == value) return parsed;
+    }
+    return static_cast<double>(value);
 }
 
 }  // namespace zep::inspect

@@ -11,4 +11,8 @@ std::string Latin1(const std::string& bytes);
 // file name is read the engine's way. Returns the name to open from there.
 std::string EnterDirectoryOf(const std::string& path);
 
+// The double that prints as the float's shortest decimal form (0.1f as 0.1, not
+// 0.10000000149011612). Infinities and NaN come out as JSON null.
+double ShortestDecimal(float value);
+
 }  // namespace zep::inspect
