@@ -99,13 +99,7 @@ int CreeperEffect::Render(float t) {
     BuildRibbonIndices(indices);
     for (int r = 0; r < kCreeperRibbons; ++r) {
         BuildRibbon(path, x, phi, vertices);
-        RenderItem item;
-        item.shader = shader;
-        item.vertices = vertices;
-        item.indices = indices;
-        item.vertexCount = kRibbonVertexCount;
-        item.triangleCount = kRibbonTriangleCount;
-        SubmitItem(item);
+        SubmitGeometry(shader, vertices, kRibbonVertexCount, indices, kRibbonTriangleCount);
         phi += 0.19635f;
     }
     SetLighting(false);

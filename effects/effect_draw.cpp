@@ -66,6 +66,17 @@ void SubmitItem(RenderItem& item) {
     DrawQueue();
 }
 
+void SubmitGeometry(int32_t shader, const MeshVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                    uint32_t triangleCount) {
+    RenderItem item;
+    item.shader = shader;
+    item.vertices = vertices;
+    item.indices = indices;
+    item.vertexCount = vertexCount;
+    item.triangleCount = triangleCount;
+    SubmitItem(item);
+}
+
 void SetSubmitObserver(SubmitObserver newObserver, void* context) {
     observer = newObserver;
     observerContext = context;

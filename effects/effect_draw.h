@@ -25,6 +25,9 @@ void SetPointLight0(const Vec3& position, const float (&diffuse)[4], const float
 
 // Queues the item and draws the queue at once.
 void SubmitItem(RenderItem& item);
+// The same for geometry of the effect's own, drawn with the identity world transform.
+void SubmitGeometry(int32_t shader, const MeshVertex* vertices, uint32_t vertexCount, const uint16_t* indices,
+                    uint32_t triangleCount);
 
 // Sees every submitted item before it is queued (tests and tools); null to stop.
 using SubmitObserver = void (*)(const RenderItem& item, void* context);

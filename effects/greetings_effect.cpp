@@ -85,18 +85,11 @@ int GreetingsEffect::Render(float t) {
 
     BuildWaterVertices(phases, speeds, t, vertices_);
     BuildWaterIndices(indices_);
-    RenderItem item;
-    item.shader = shader;
-    item.vertices = vertices_;
-    item.indices = indices_;
-    item.vertexCount = kWaterVertexCount;
-    item.triangleCount = kWaterTriangleCount;
-
     const float diffuse[4] = {1, 1, 1, 0};
     const float specular[4] = {1, 1, 1, 1};
     const float ambient[4] = {0, 0, 0, 0};
     SetPointLight0(WaterLightPosition(t), diffuse, specular, ambient, 11120.0f);
-    SubmitItem(item);
+    SubmitGeometry(shader, vertices_, kWaterVertexCount, indices_, kWaterTriangleCount);
     SetLighting(false);
     return 1;
 }

@@ -32,14 +32,7 @@ int HairEffect::Render(float) {
     MeshVertex vertices[3];
     uint16_t indices[3];
     BuildHairTriangle(vertices, indices);
-    RenderItem item;
-    item.shader = shader;
-    item.vertices = vertices;
-    item.indices = indices;
-    item.vertexCount = 3;
-    item.triangleCount = 1;
-    item.extraHandle = -1;
-    SubmitItem(item);
+    SubmitGeometry(shader, vertices, 3, indices, 1);
     return 1;
 }
 

@@ -43,13 +43,7 @@ int PirulasEffect::Render(float t) {
         MeshVertex vertices[3];
         const uint16_t indices[3] = {0, 1, 2};
         BuildPirulaBeam(PirulaAngle(k, t), vertices);
-        RenderItem item;
-        item.shader = shader;
-        item.vertices = vertices;
-        item.indices = indices;
-        item.vertexCount = 3;
-        item.triangleCount = 1;
-        SubmitItem(item);
+        SubmitGeometry(shader, vertices, 3, indices, 1);
     }
     return 1;
 }

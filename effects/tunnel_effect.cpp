@@ -94,19 +94,12 @@ int TunnelEffect::Render(float t) {
 
     BuildTunnelVertices(path, vertices_);
     BuildTunnelIndices(indices_);
-    RenderItem item;
-    item.shader = shader;
-    item.vertices = vertices_;
-    item.indices = indices_;
-    item.vertexCount = kTunnelVertexCount;
-    item.triangleCount = kTunnelTriangleCount;
-
     SetStageStateCached(0, gfx::TSS_ADDRESSU, gfx::TADDRESS_WRAP);
     SetStageStateCached(0, gfx::TSS_ADDRESSV, gfx::TADDRESS_WRAP);
     SetStageStateCached(0, gfx::TSS_MAGFILTER, gfx::TEXF_LINEAR);
     SetStageStateCached(0, gfx::TSS_MINFILTER, gfx::TEXF_LINEAR);
     SetStageStateCached(0, gfx::TSS_MIPFILTER, gfx::TEXF_POINT);
-    SubmitItem(item);
+    SubmitGeometry(shader, vertices_, kTunnelVertexCount, indices_, kTunnelTriangleCount);
     return 1;
 }
 
