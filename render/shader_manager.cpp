@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "render/display.h"
@@ -24,6 +25,9 @@ namespace {
 using namespace gfx;
 
 HandleTable<Shader*> g_shaders;
+// Upper-cased name -> the first shader of that name in table order. Shaders leave the
+// table only all at once, so the first one added stays the one a scan would find.
+std::unordered_map<std::string, Handle> g_shaderNames;
 int32_t g_defaultShader = -1;
 Vec3 g_spritePosition = kZeroVec3;
 Quat g_spriteRotation = kIdentityQuat;
@@ -67,6 +71,19 @@ int32_t AcquireExisting(int32_t handle) {
     return handle;
 }
 
+// Adds the shader to the table and its name to the index. Handle, or -1 (nothing added).
+Handle AddToTable(Shader* shader) {
+    const Handle h = g_shaders.Add(shader);
+    if (h < 0) return -1;
+    try {
+        g_shaderNames.emplace(shader->name, h);
+    } catch (const std::bad_alloc&) {
+        g_shaders.Remove(h);
+        return -1;
+    }
+    return h;
+}
+
 // A one-pass opaque shader; with a texture name it shows that texture.
 int32_t MakeBuiltinShader(const char* name, bool textured) {
     char stem[kVfsPathSize];
@@ -101,7 +118,7 @@ int32_t MakeBuiltinShader(const char* name, bool textured) {
     if (AcquirePassTextures(*s) != 0) return -1;
     s->refCount = 1;
     Shader* raw = s.get();
-    const int32_t handle = g_shaders.Add(raw);
+    const int32_t handle = AddToTable(raw);
     if (handle < 0) {
         ReleasePassTextures(*raw);
         return -1;
@@ -328,6 +345,7 @@ void DrawBatch(Device* device, RenderItem* const* items, size_t n) {
 
 int StartShaderManager() {
     for (auto& bucket : g_buckets) bucket.clear();
+    g_shaderNames.clear();
     if (g_shaders.Init(1) != 0 || InitTextureList() != 0) return -1;
     g_defaultShader = MakeBuiltinShader("NULL", false);
     return g_defaultShader == -1 ? -1 : 0;
@@ -345,6 +363,7 @@ int StopShaderManager() {
         h = next;
     }
     g_shaders.Clear();
+    g_shaderNames.clear();
     ClearTextureList();
     for (auto& bucket : g_buckets) bucket.clear();
     return 0;
@@ -352,11 +371,8 @@ int StopShaderManager() {
 
 int32_t FindShader(const char* name) {
     if (!name) return -1;
-    const std::string upper = UpperCase(name);
-    for (Handle h = g_shaders.First(); h != -1; h = g_shaders.Next(h)) {
-        if ((*g_shaders.Get(h))->name == upper) return h;
-    }
-    return -1;
+    const auto found = g_shaderNames.find(UpperCase(name));
+    return found != g_shaderNames.end() ? found->second : -1;
 }
 
 int32_t AcquireShader(const char* name) {
@@ -376,7 +392,7 @@ int ReleaseShader(int32_t handle) {
 
 int32_t AddShader(Shader* shader) {
     if (!shader) return -1;
-    const int32_t h = g_shaders.Add(shader);
+    const int32_t h = AddToTable(shader);
     if (h < 0) delete shader;
     return h;
 }
