@@ -25,8 +25,7 @@ void ResetState() {
     state.timeOrigin = 0.0f;
     state.pauseMoment = 0.0f;
     state.running = true;
-    state.musicOrder = -1;
-    state.musicRow = -1;
+    state.musicPosition = kNoModulePosition;
     state.musicSeconds = -1.0f;
     state.musicPlaying = false;
     state.streamPolling = false;
@@ -34,10 +33,7 @@ void ResetState() {
     state.waitStart = 0.0f;
 }
 
-void ForgetModulePosition() {
-    state.musicOrder = -1;
-    state.musicRow = -1;
-}
+void ForgetModulePosition() { state.musicPosition.store(kNoModulePosition); }
 
 Outcome Fail(const char* caption, const char* text) {
     ReportMessage(caption, text ? text : "");
@@ -101,9 +97,8 @@ Outcome Execute(const ScriptCommand& command, float t) {
         case kCmdFxCommand:
             return RunEffectCommand(command, t);
         case kCmdSync: {
-            const int32_t order = state.musicOrder.load();
-            const int32_t row = state.musicRow.load();
-            if (order > command.Order() || (order == command.Order() && row >= command.Row())) {
+            const ModulePosition at = state.MusicPosition();
+            if (at.order > command.Order() || (at.order == command.Order() && at.row >= command.Row())) {
                 Trace("FXSYNC:%03i %03i Sync End\n", command.Order(), command.Row());
                 state.waiting = false;
                 return Outcome::kContinue;
@@ -213,6 +208,16 @@ Outcome Execute(const ScriptCommand& command, float t) {
 
 }  // namespace
 
+uint32_t PackModulePosition(int32_t order, int32_t row) {
+    const auto half = [](int32_t v) { return v >= 0 && v < 0xFFFF ? static_cast<uint32_t>(v) : 0xFFFFu; };
+    return half(order) | half(row) << 16;
+}
+
+ModulePosition UnpackModulePosition(uint32_t word) {
+    const auto half = [](uint32_t v) { return v == 0xFFFFu ? -1 : static_cast<int32_t>(v); };
+    return {half(word & 0xFFFFu), half(word >> 16)};
+}
+
 float ClockSeconds() { return static_cast<float>(ClockMilliseconds()) * 0.001f; }
 
 int StartDemoSystem(char* scriptText) {
@@ -287,7 +292,8 @@ int RenderFrameEffects() {
     const float t = state.demoTime;
     if (state.streamPolling) state.musicSeconds = Music().StreamPosition();
     if (Keyboard().WasPressed(kKeySpace)) {
-        Trace("SYNC %i %i \n", state.musicOrder.load(), state.musicRow.load());
+        const ModulePosition at = state.MusicPosition();
+        Trace("SYNC %i %i \n", at.order, at.row);
         Trace("SYNCTIME %f \n", static_cast<double>(state.musicSeconds));
     }
     WalkPreRender(t);
@@ -315,8 +321,7 @@ void DemoTimer::SetActive(bool active) {
 DemoTimer& Timer() { return timer; }
 
 void TimelinePositionReceiver::OnPosition(int order, int row) {
-    state.musicOrder.store(order);
-    state.musicRow.store(row);
+    state.musicPosition.store(PackModulePosition(order, row));
 }
 
 TimelinePositionReceiver& TimelineReceiver() { return receiver; }

@@ -48,6 +48,19 @@ TimelinePositionReceiver& TimelineReceiver();
 KeyboardState* DemoKeyHook();
 DemoTimer* DemoActivationHook();
 
+// The module position as one word, so the music thread publishes order and row together
+// and a reader can never pair a new order with the previous row: order in the low 16
+// bits, row in the high 16 bits (as the audio library reports it), 0xFFFF in a half
+// standing for -1 (no position; modules have fewer orders and rows than that).
+struct ModulePosition {
+    int32_t order = -1;
+    int32_t row = -1;
+};
+constexpr uint32_t kNoModulePosition = 0xFFFFFFFFu;
+// Values outside 0..0xFFFE are stored as -1.
+uint32_t PackModulePosition(int32_t order, int32_t row);
+ModulePosition UnpackModulePosition(uint32_t word);
+
 // The timeline's state, for the frame function, headless runs and tests.
 struct TimelineState {
     CommandNode* current = nullptr;
@@ -55,8 +68,9 @@ struct TimelineState {
     float timeOrigin = 0.0f;
     float pauseMoment = 0.0f;
     bool running = true;
-    std::atomic<int32_t> musicOrder{-1};  // written by the music thread
-    std::atomic<int32_t> musicRow{-1};    // written by the music thread
+    std::atomic<uint32_t> musicPosition{kNoModulePosition};  // written by the music thread
+    // One read of the published position.
+    ModulePosition MusicPosition() const { return UnpackModulePosition(musicPosition.load()); }
     float musicSeconds = -1.0f;
     bool musicPlaying = false;
     bool streamPolling = false;

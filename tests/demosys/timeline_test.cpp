@@ -325,7 +325,8 @@ TEST_F(TimelineTest, MusicCommandsCallTheMusicSystemAndForgetPositions) {
         const_cast<TimelineState&>(Timeline()).musicSeconds = 5.0f;
         EXPECT_EQ(ExecuteTimeline(), 1) << c.script;  // no drawing: it would poll the stream
         EXPECT_EQ(music.calls, c.calls) << c.script;
-        EXPECT_EQ(Timeline().musicOrder == -1 && Timeline().musicRow == -1, c.positionForgotten) << c.script;
+        const ModulePosition at = Timeline().MusicPosition();
+        EXPECT_EQ(at.order == -1 && at.row == -1, c.positionForgotten) << c.script;
         EXPECT_EQ(Timeline().musicSeconds == -1.0f, c.secondsForgotten) << c.script;
     }
 }
