@@ -1,4 +1,4 @@
-// Command-line parsing: every option checked, numbers whole and in range.
+// Command-line parsing: one table of options, every value checked, numbers whole and in range.
 #include "shell/command_line.h"
 
 #include <cerrno>
@@ -43,14 +43,165 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
     return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
 }
 
+// One option: its name, the name of its value (null for a flag), its help line, and what
+// it does. Apply answers an empty string, or why the value is refused.
+struct Option {
+    const char* name;
+    const char* value;
+    const char* help;
+    std::string (*apply)(CommandLine& cl, const char* value);
+};
+
+const char* const kVideoExtensions[] = {".mp4", ".mkv", ".webm"};
+
+const Option kOptions[] = {
+    {"--lang", "eng|esp|cat", "language of the texts (default eng)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (std::strcmp(v, "eng") == 0) cl.textSuffix = "_ENG.txt";
+         else if (std::strcmp(v, "esp") == 0) cl.textSuffix = "_ESP.txt";
+         else if (std::strcmp(v, "cat") == 0) cl.textSuffix = "_CAT.txt";
+         else return std::string("unknown language '") + v + "' (eng, esp or cat)";
+         return "";
+     }},
+    {"--bpp", "16|32", "bits per pixel (default 16)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (std::strcmp(v, "16") == 0) cl.sixteenBit = true;
+         else if (std::strcmp(v, "32") == 0) cl.sixteenBit = false;
+         else return std::string("'") + v + "' is not 16 or 32";
+         return "";
+     }},
+    {"--aa", "on|off", "antialiasing (default on)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (std::strcmp(v, "on") == 0) cl.antialias = true;
+         else if (std::strcmp(v, "off") == 0) cl.antialias = false;
+         else return std::string("'") + v + "' is not on or off";
+         return "";
+     }},
+    {"--data", "DIR", "folder holding data/ and data.dat",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!*v) return "needs a directory";
+         cl.dataDir = v;
+         return "";
+     }},
+    {"--script", "PATH", "the script to play (default Data/Script.txt), e.g.\n"
+                         "data/script_module.txt, the show over its module with SYNC",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!*v) return "needs a script path (e.g. data/script_module.txt)";
+         cl.script = v;
+         return "";
+     }},
+    {"--window", nullptr, "a window even with --shot or --until",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.window = true;
+         return "";
+     }},
+    {"--headless", nullptr, "no window, no sound device; runs as fast as it can",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.headless = true;
+         return "";
+     }},
+    {"--capture", "OUT", "headless, writing every frame: OUT.mp4|.mkv|.webm is a video\n"
+                         "with the music (ffmpeg), DIR/ (with the slash) a folder of PNG frames",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!*v) return "needs an output file or folder";
+         if (CaptureKindOf(v) == CaptureKind::kUnknown)
+             return std::string("cannot write '") + v + "': OUT.mp4, OUT.mkv or OUT.webm for a video, DIR/ for PNG frames";
+         cl.capture = v;
+         return "";
+     }},
+    {"--fps", "N", "frames per second of headless runs (default 60)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!ParseInt(v, 1, 1000, cl.fps)) return "needs a whole number from 1 to 1000";
+         cl.fpsGiven = true;
+         return "";
+     }},
+    {"--size", "WxH", "back-buffer size of headless runs (default 640x480)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!ParseSize(v, cl.width, cl.height)) return "needs WxH, each from 16 to 8192 (e.g. 640x480)";
+         return "";
+     }},
+    {"--until", "SECONDS", "end the run at that demo time (headless unless --window)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!ParseSeconds(v, cl.until)) return "needs a number of seconds >= 0";
+         return "";
+     }},
+    {"--shot", "T:FILE", "save the first frame at demo time >= T as PNG (repeatable;\n"
+                         "headless unless --window); a T after the end of the show is an error",
+     [](CommandLine& cl, const char* v) -> std::string {
+         const char* colon = std::strchr(v, ':');
+         ShotRequest shot;
+         if (!colon || colon[1] == '\0' ||
+             !ParseSeconds(std::string(v, static_cast<size_t>(colon - v)).c_str(), shot.time)) {
+             return std::string("'") + v + "' is not T:FILE with T in seconds";
+         }
+         shot.file = colon + 1;
+         cl.shots.push_back(shot);
+         return "";
+     }},
+    {"--bench", nullptr, "headless run printing frame-time statistics as JSON",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.bench = true;
+         return "";
+     }},
+    {"--check", nullptr, "load everything the script names, list every problem with its\n"
+                         "FILE:LINE and their count, exit 1 when there is an error",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.check = true;
+         return "";
+     }},
+    {"--trace", nullptr, "trace lines on stderr",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.trace = true;
+         return "";
+     }},
+    {"--no-dialog", nullptr, "no dialog (any argument already means that)",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.noDialog = true;
+         return "";
+     }},
+    {"--help", nullptr, "this text",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.help = true;
+         return "";
+     }},
+    {"--version", nullptr, "the version",
+     [](CommandLine& cl, const char*) -> std::string {
+         cl.version = true;
+         return "";
+     }},
+};
+
+const Option* FindOption(const std::string& name) {
+    if (name == "-h") return FindOption("--help");
+    for (const Option& o : kOptions)
+        if (name == o.name) return &o;
+    return nullptr;
+}
+
+// What the options say together: headless runs, and combinations that mean nothing.
+std::string Settle(CommandLine& cl) {
+    if (cl.window) {
+        if (cl.headless) return "--window and --headless cannot be combined";
+        if (!cl.capture.empty()) return "--capture runs without a window; leave out --window";
+        if (cl.bench) return "--bench runs without a window; leave out --window";
+        if (cl.fpsGiven) return "--fps sets the rate of runs without a window; leave out --window";
+        return "";
+    }
+    if (!cl.capture.empty() || !cl.shots.empty() || cl.until >= 0.0 || cl.bench || cl.fpsGiven) cl.headless = true;
+    if (cl.bench && !cl.capture.empty()) return "--bench and --capture cannot be combined";
+    return "";
+}
+
 }  // namespace
+
+bool OpensDialog(const CommandLine& cl) { return cl.argumentCount == 0; }
 
 CaptureKind CaptureKindOf(const std::string& out) {
     if (out.empty()) return CaptureKind::kNone;
-    if (EndsWithNoCase(out, ".mp4") || EndsWithNoCase(out, ".mkv") || EndsWithNoCase(out, ".webm")) {
-        return CaptureKind::kVideo;
-    }
-    return CaptureKind::kFrames;
+    if (out.back() == '/') return CaptureKind::kFrames;
+    for (const char* extension : kVideoExtensions)
+        if (EndsWithNoCase(out, extension)) return CaptureKind::kVideo;
+    return CaptureKind::kUnknown;
 }
 
 int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string* error) {
@@ -62,102 +213,41 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::s
     out.argumentCount = argc > 1 ? argc - 1 : 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
-        // Options that take a value read the next argument.
-        auto value = [&](const char*& v) {
-            if (i + 1 >= argc || !argv[i + 1]) return false;
-            v = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        if (arg == "--help" || arg == "-h") {
-            out.help = true;
-        } else if (arg == "--version") {
-            out.version = true;
-        } else if (arg == "--no-dialog") {
-            out.noDialog = true;
-        } else if (arg == "--headless") {
-            out.headless = true;
-        } else if (arg == "--trace") {
-            out.trace = true;
-        } else if (arg == "--bench") {
-            out.bench = true;
-        } else if (arg == "--check") {
-            out.check = true;
-        } else if (arg == "--lang") {
-            if (!value(v)) return fail("--lang needs eng, esp or cat");
-            if (std::strcmp(v, "eng") == 0) out.textSuffix = "_ENG.txt";
-            else if (std::strcmp(v, "esp") == 0) out.textSuffix = "_ESP.txt";
-            else if (std::strcmp(v, "cat") == 0) out.textSuffix = "_CAT.txt";
-            else return fail(std::string("--lang: unknown language '") + v + "' (eng, esp or cat)");
-        } else if (arg == "--bpp") {
-            if (!value(v)) return fail("--bpp needs 16 or 32");
-            if (std::strcmp(v, "16") == 0) out.sixteenBit = true;
-            else if (std::strcmp(v, "32") == 0) out.sixteenBit = false;
-            else return fail(std::string("--bpp: '") + v + "' is not 16 or 32");
-        } else if (arg == "--aa") {
-            if (!value(v)) return fail("--aa needs on or off");
-            if (std::strcmp(v, "on") == 0) out.antialias = true;
-            else if (std::strcmp(v, "off") == 0) out.antialias = false;
-            else return fail(std::string("--aa: '") + v + "' is not on or off");
-        } else if (arg == "--data") {
-            if (!value(v) || !*v) return fail("--data needs a directory");
-            out.dataDir = v;
-        } else if (arg == "--script") {
-            if (!value(v) || !*v) return fail("--script needs a script path (e.g. data/script_module.txt)");
-            out.script = v;
-        } else if (arg == "--capture") {
-            if (!value(v) || !*v) return fail("--capture needs an output file or folder");
-            out.capture = v;
-            out.headless = true;
-        } else if (arg == "--fps") {
-            if (!value(v) || !ParseInt(v, 1, 1000, out.fps)) return fail("--fps needs a whole number from 1 to 1000");
-        } else if (arg == "--size") {
-            if (!value(v) || !ParseSize(v, out.width, out.height)) {
-                return fail("--size needs WxH, each from 16 to 8192 (e.g. 640x480)");
-            }
-        } else if (arg == "--until") {
-            if (!value(v) || !ParseSeconds(v, out.until)) return fail("--until needs a number of seconds >= 0");
-        } else if (arg == "--shot") {
-            if (!value(v)) return fail("--shot needs T:FILE");
-            const char* colon = std::strchr(v, ':');
-            ShotRequest shot;
-            if (!colon || colon[1] == '\0' || !ParseSeconds(std::string(v, static_cast<size_t>(colon - v)).c_str(), shot.time)) {
-                return fail(std::string("--shot: '") + v + "' is not T:FILE with T in seconds");
-            }
-            shot.file = colon + 1;
-            out.shots.push_back(shot);
-        } else {
-            return fail("unknown argument '" + arg + "' (see --help)");
+        const Option* option = FindOption(arg);
+        if (!option) return fail("unknown argument '" + arg + "' (see --help)");
+        const char* value = "";
+        if (option->value) {
+            if (i + 1 >= argc || !argv[i + 1]) return fail(arg + " needs " + option->value);
+            value = argv[++i];
         }
+        const std::string why = option->apply(out, value);
+        if (!why.empty()) return fail(arg + ": " + why);
     }
-    if (out.bench) out.headless = true;
-    if (out.bench && !out.capture.empty()) return fail("--bench and --capture cannot be combined");
+    const std::string why = Settle(out);
+    if (!why.empty()) return fail(why);
     return 0;
 }
 
-const char* UsageText() {
-    return "usage: zep01 [options]\n"
-           "With no arguments the settings dialog opens, then the show plays.\n"
-           "Any argument forces windowed mode.\n"
-           "  --no-dialog          no dialog; settings from --lang, --bpp, --aa\n"
-           "  --lang eng|esp|cat   language of the texts (default eng)\n"
-           "  --bpp 16|32          bits per pixel (default 16)\n"
-           "  --aa on|off          antialiasing (default on)\n"
-           "  --data DIR           folder holding data/ and data.dat\n"
-           "  --script PATH        the script to play (default Data/Script.txt), e.g.\n"
-           "                       data/script_module.txt, the show over its module with SYNC\n"
-           "  --headless           no window, no sound device; runs as fast as it can\n"
-           "  --capture OUT        as --headless, writing every frame: OUT.mp4|.mkv|.webm is a\n"
-           "                       video with the music, anything else a folder of PNG frames\n"
-           "  --fps N              frames per second of headless runs (default 60)\n"
-           "  --size WxH           back-buffer size of headless runs (default 640x480)\n"
-           "  --until SECONDS      end a headless run at that demo time\n"
-           "  --shot T:FILE        save the first frame at demo time >= T as PNG (repeatable)\n"
-           "  --trace              trace lines on stderr\n"
-           "  --bench              headless run printing frame-time statistics as JSON\n"
-           "  --check              load everything the script names, report problems, exit\n"
-           "  --help, --version\n"
-           "Exit status: 0 the show ended, 1 start-up or run-time error, 2 bad command line.\n";
+std::string UsageText() {
+    std::string text =
+        "usage: zep01 [options]\n"
+        "With no arguments the settings dialog opens, then the show plays full screen.\n"
+        "With any argument there is no dialog and the show plays in a window, or headless.\n";
+    for (const Option& o : kOptions) {
+        std::string head = std::string("  ") + o.name + (o.value ? std::string(" ") + o.value : "");
+        if (head.size() < 23) head.resize(23, ' ');
+        else head += "\n" + std::string(23, ' ');
+        text += head;
+        // Continuation lines of the help line line up under its first line.
+        for (const char* p = o.help; *p; ++p) {
+            text += *p;
+            if (*p == '\n') text += std::string(23, ' ');
+        }
+        text += '\n';
+    }
+    text += "Exit status: 0 the show ended, 1 start-up or run-time error (or --check found an\n"
+            "error), 2 bad command line.\n";
+    return text;
 }
 
 }  // namespace zep

@@ -13,15 +13,17 @@ struct ShotRequest {
 struct CommandLine {
     bool help = false;
     bool version = false;
-    bool noDialog = false;
+    bool noDialog = false;                 // accepted; any argument already skips the dialog
     const char* textSuffix = "_ENG.txt";  // --lang eng|esp|cat
     bool sixteenBit = true;                // --bpp 16|32
     bool antialias = true;                 // --aa on|off
     std::string dataDir;                   // --data DIR; empty: the default search
     std::string script = "Data/Script.txt";  // --script PATH, inside the data tree
-    bool headless = false;                 // --headless, or implied by --capture/--bench
+    bool headless = false;                 // --headless, or implied (see ParseCommandLine)
+    bool window = false;                   // --window: a window even where headless is implied
     std::string capture;                   // --capture OUT
     int fps = 60;                          // --fps N
+    bool fpsGiven = false;
     int width = 640, height = 480;         // --size WxH
     double until = -1.0;                   // --until SECONDS; negative: to the end
     std::vector<ShotRequest> shots;        // --shot T:FILE, repeatable
@@ -31,15 +33,21 @@ struct CommandLine {
     int argumentCount = 0;                 // any argument at all forces a window
 };
 
-enum class CaptureKind { kNone, kVideo, kFrames };
+// True when the settings dialog opens: only for a command line without any argument.
+bool OpensDialog(const CommandLine& cl);
 
-// .mp4, .mkv, .webm (any case) are videos; anything else is a folder of PNG frames.
+enum class CaptureKind { kNone, kVideo, kFrames, kUnknown };
+
+// OUT.mp4, OUT.mkv, OUT.webm (any case) are videos; DIR/ (a trailing slash) is a folder of
+// PNG frames; anything else is kUnknown, which the command line refuses.
 CaptureKind CaptureKindOf(const std::string& out);
 
 // Parses argv[1..argc-1]. Returns 0, or -1 with a one-line reason in *error.
+// --capture, --shot, --until, --bench and --fps make the run headless unless --window
+// asks for a window (--capture, --bench and --fps only exist headless).
 int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string* error);
 
 // The text printed by --help.
-const char* UsageText();
+std::string UsageText();
 
 }  // namespace zep

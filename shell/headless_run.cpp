@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demosys/music_layer.h"
+#include "demosys/script.h"
 #include "demosys/timeline.h"
 #include "platform/audio/mixer.h"
 #include "platform/clock/clock.h"
@@ -20,6 +21,7 @@
 #include "shell/frame_stats.h"
 #include "shell/program.h"
 #include "shell/progress_bar.h"
+#include "shell/script_length.h"
 #include "shell/shot_list.h"
 #include "shell/timing_device.h"
 
@@ -98,7 +100,12 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
         status = kExitFailure;
     } else {
         std::unique_ptr<ProgressBar> progress;
-        if (sink) progress = std::make_unique<ProgressBar>(cl.until);
+        if (sink) {
+            // The total: the script's length, or the --until time when that comes first.
+            double total = ScriptLength(Commands());
+            if (cl.until >= 0.0 && (total < 0.0 || cl.until < total)) total = cl.until;
+            progress = std::make_unique<ProgressBar>(total);
+        }
         std::vector<int16_t> samples;
         uint64_t frame = 0;
         for (;; ++frame) {
@@ -137,7 +144,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     SetRenderTimingStats(nullptr);
     RemoveActivationHook();
     if (sink && sink->Finish() != 0) status = kExitFailure;
-    if (shots.Failures() > 0) status = kExitFailure;
+    if (shots.ReportMissed(GetDemoTime()) > 0 || shots.Failures() > 0) status = kExitFailure;
     if (cl.bench && !statsOut) std::printf("%s\n", stats.Json(cl.width, cl.height).c_str());
     if (cl.bench) InstallGlDevice();
     SetDisplayWindow(nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "demosys/music_layer.h"
+#include "demosys/timeline.h"
 #include "platform/gfx/device.h"
 #include "platform/report/message_box.h"
 #include "platform/report/trace.h"
@@ -70,10 +71,12 @@ int RunWindowed(const CommandLine& cl) {
         for (;;) {
             PumpEvents();
             if (!AppRunning()) break;
+            if (cl.until >= 0.0 && GetDemoTime() >= static_cast<float>(cl.until)) break;
             if (AppFrame() == 0) break;
         }
         if (AppFrameFailed()) status = kExitFailure;
     }
+    if (shots.ReportMissed(GetDemoTime()) > 0) status = kExitFailure;
     AppShutdown();
     SetFrameObserver(nullptr, nullptr);
     RemoveActivationHook();
@@ -91,7 +94,7 @@ int RunProgram(int argc, const char* const* argv) {
         return kExitBadCommandLine;
     }
     if (cl.help) {
-        std::fputs(UsageText(), stdout);
+        std::fputs(UsageText().c_str(), stdout);
         return kExitShowEnded;
     }
     if (cl.version) {
@@ -102,8 +105,7 @@ int RunProgram(int argc, const char* const* argv) {
     if (EnterDataDirectory(cl.dataDir, ZEP_SHARE_DIR) != 0) return kExitFailure;
 
     DemoSettings& settings = Settings();
-    const bool dialog = !cl.noDialog && !cl.headless && !cl.check;
-    if (dialog) {
+    if (OpensDialog(cl)) {
         // "Exit" ends the program before any window exists.
         if (!RunSettingsDialog(settings)) return kExitShowEnded;
     } else {

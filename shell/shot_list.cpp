@@ -33,4 +33,15 @@ int ShotList::Take(float t, uint32_t width, uint32_t height, const uint32_t* arg
     return result;
 }
 
+int ShotList::ReportMissed(double endTime) {
+    const int missed = static_cast<int>(pending_.size());
+    for (const ShotRequest& s : pending_) {
+        std::fprintf(stderr, "shot: no frame at %g s for %s: the run ended at %.2f s\n", s.time, s.file.c_str(),
+                     endTime);
+    }
+    failures_ += missed;
+    pending_.clear();
+    return missed;
+}
+
 }  // namespace zep

@@ -16,6 +16,9 @@ public:
     int Take(float t, uint32_t width, uint32_t height, const uint32_t* argb);
     bool Empty() const { return pending_.empty(); }
     int Failures() const { return failures_; }
+    // After the run: each request no frame reached is reported on stderr with the time the
+    // run ended, and counted as a failure. The number of such requests.
+    int ReportMissed(double endTime);
 
 private:
     std::vector<ShotRequest> pending_;

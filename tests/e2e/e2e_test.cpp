@@ -38,7 +38,7 @@ const std::array<int, 3> kBackground = {204, 102, 51};
 
 TEST_F(PlayerTest, PlaysTheShowToItsEndWithTheScriptedPictures) {
     const fs::path frames = dir_ / "frames";
-    const Outcome run = Player({"--capture", frames.string(), "--data", tree_, "--fps", "10"});
+    const Outcome run = Player({"--capture", frames.string() + "/", "--data", tree_, "--fps", "10"});
     ASSERT_EQ(0, run.status) << run.err;
     // The script's waits add up to 13 s; its last command ends the show.
     const size_t count = CountFrames(frames);
@@ -93,8 +93,8 @@ TEST_F(PlayerTest, PlaysTheShowToItsEndWithTheScriptedPictures) {
 
 TEST_F(PlayerTest, TwoRunsGiveIdenticalFrames) {
     const fs::path a = dir_ / "a", b = dir_ / "b";
-    ASSERT_EQ(0, Player({"--capture", a.string(), "--data", tree_, "--fps", "20", "--until", "4"}).status);
-    ASSERT_EQ(0, Player({"--capture", b.string(), "--data", tree_, "--fps", "20", "--until", "4"}).status);
+    ASSERT_EQ(0, Player({"--capture", a.string() + "/", "--data", tree_, "--fps", "20", "--until", "4"}).status);
+    ASSERT_EQ(0, Player({"--capture", b.string() + "/", "--data", tree_, "--fps", "20", "--until", "4"}).status);
     ASSERT_EQ(80u, CountFrames(a));
     ASSERT_EQ(80u, CountFrames(b));
     for (const auto& e : fs::directory_iterator(a)) {
@@ -193,6 +193,9 @@ TEST_F(PlayerTest, ExitStatus) {
         {{"--headless", "--data", (dir_ / "missing").string()}, 1, "cannot enter"},
         {{"--headless", "--data", empty.string()}, 1, "GxAppInit() Failed"},
         {{"--check", "--data", broken.string()}, 1, "Referenced effect doesn't exist: NO_SUCH_EFFECT"},
+        {{"--capture", "x.avi"}, 2, "cannot write 'x.avi'"},
+        // The show lasts 13 s: a shot at 20 s can never be taken.
+        {{"--data", tree_, "--fps", "5", "--shot", "20:" + (dir_ / "late.png").string()}, 1, "shot: no frame at 20 s"},
     };
     for (const Row& row : rows) {
         const Outcome run = Player(row.args);

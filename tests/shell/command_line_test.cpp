@@ -75,9 +75,35 @@ TEST(CommandLine, HeadlessOptions) {
     EXPECT_TRUE(cl.trace);
     EXPECT_EQ("data/script_module.txt", cl.script);
 
-    CommandLine bench;
-    ASSERT_EQ(0, Parse({"--bench"}, bench));
-    EXPECT_TRUE(bench.headless);
+}
+
+TEST(CommandLine, WhichRunsAreHeadlessAndWhenTheDialogOpens) {
+    struct Row {
+        std::vector<const char*> args;
+        bool headless, dialog;
+    };
+    const Row rows[] = {
+        {{}, false, true},
+        {{"--lang", "cat"}, false, false},
+        {{"--no-dialog"}, false, false},
+        {{"--bpp", "32"}, false, false},
+        {{"--shot", "1:a.png"}, true, false},
+        {{"--until", "3"}, true, false},
+        {{"--bench"}, true, false},
+        {{"--fps", "30"}, true, false},
+        {{"--capture", "a.mkv"}, true, false},
+        {{"--capture", "frames/"}, true, false},
+        {{"--headless"}, true, false},
+        {{"--check"}, false, false},
+        {{"--window", "--shot", "1:a.png", "--until", "3"}, false, false},
+    };
+    for (const Row& row : rows) {
+        CommandLine cl;
+        std::string error;
+        ASSERT_EQ(0, Parse(row.args, cl, &error)) << error;
+        EXPECT_EQ(row.headless, cl.headless) << row.args.size() << (row.args.empty() ? "" : row.args[0]);
+        EXPECT_EQ(row.dialog, OpensDialog(cl)) << row.args.size();
+    }
 }
 
 TEST(CommandLine, CaptureKinds) {
@@ -85,9 +111,9 @@ TEST(CommandLine, CaptureKinds) {
         const char* out;
         CaptureKind kind;
     } rows[] = {
-        {"a.mp4", CaptureKind::kVideo},  {"a.mkv", CaptureKind::kVideo},  {"b/a.WebM", CaptureKind::kVideo},
-        {"frames", CaptureKind::kFrames}, {"a.mp4/", CaptureKind::kFrames}, {"mp4", CaptureKind::kFrames},
-        {"", CaptureKind::kNone},
+        {"a.mp4", CaptureKind::kVideo},   {"a.mkv", CaptureKind::kVideo},    {"b/a.WebM", CaptureKind::kVideo},
+        {"frames/", CaptureKind::kFrames}, {"a.mp4/", CaptureKind::kFrames}, {"frames", CaptureKind::kUnknown},
+        {"x.avi", CaptureKind::kUnknown},  {"mp4", CaptureKind::kUnknown},   {"", CaptureKind::kNone},
     };
     for (const auto& row : rows) EXPECT_EQ(row.kind, CaptureKindOf(row.out)) << row.out;
 }
@@ -103,12 +129,32 @@ TEST(CommandLine, RefusesBadArguments) {
         {"--shot", "5"},      {"--shot", "5:"},        {"--shot", "a:b.png"}, {"--shot", ":b.png"},
         {"--capture"},        {"--data", ""},          {"--script"},         {"--script", ""},
         {"--bench", "--capture", "x.mp4"},
+        {"--window", "--headless"}, {"--window", "--capture", "x.mp4"}, {"--window", "--bench"},
+        {"--window", "--fps", "30"},
     };
     for (const auto& args : rows) {
         CommandLine cl;
         std::string error;
         EXPECT_EQ(-1, Parse(args, cl, &error)) << args[0];
         EXPECT_FALSE(error.empty()) << args[0];
+    }
+}
+
+TEST(CommandLine, CaptureNamesWhatItCanWrite) {
+    CommandLine cl;
+    std::string error;
+    ASSERT_EQ(-1, Parse({"--capture", "x.avi"}, cl, &error));
+    EXPECT_EQ("--capture: cannot write 'x.avi': OUT.mp4, OUT.mkv or OUT.webm for a video, DIR/ for PNG frames", error);
+}
+
+TEST(CommandLine, UsageNamesEveryOptionOnce) {
+    const std::string usage = UsageText();
+    for (const char* option : {"--lang", "--bpp", "--aa", "--data", "--script", "--window", "--headless", "--capture",
+                               "--fps", "--size", "--until", "--shot", "--bench", "--check", "--trace", "--no-dialog",
+                               "--help", "--version"}) {
+        const size_t at = usage.find(std::string("  ") + option + " ");
+        EXPECT_NE(std::string::npos, at) << option;
+        EXPECT_EQ(std::string::npos, usage.find(std::string("  ") + option + " ", at + 1)) << option;
     }
 }
 
