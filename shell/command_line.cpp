@@ -44,12 +44,13 @@ bool EndsWithNoCase(const std::string& text, const char* suffix) {
 }
 
 // One option: its name, the name of its value (null for a flag), its help line, and what
-// it does. Apply answers an empty string, or why the value is refused.
+// it does: a flag sets its field; apply answers an empty string, or why the value is refused.
 struct Option {
     const char* name;
     const char* value;
     const char* help;
     std::string (*apply)(CommandLine& cl, const char* value);
+    bool CommandLine::*flag = nullptr;
 };
 
 const char* const kVideoExtensions[] = {".mp4", ".mkv", ".webm"};
@@ -90,16 +91,8 @@ const Option kOptions[] = {
          cl.script = v;
          return "";
      }},
-    {"--window", nullptr, "a window even with --shot or --until",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.window = true;
-         return "";
-     }},
-    {"--headless", nullptr, "no window, no sound device; runs as fast as it can",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.headless = true;
-         return "";
-     }},
+    {"--window", nullptr, "a window even with --shot or --until", nullptr, &CommandLine::window},
+    {"--headless", nullptr, "no window, no sound device; runs as fast as it can", nullptr, &CommandLine::headless},
     {"--capture", "OUT", "headless, writing every frame: OUT.mp4|.mkv|.webm is a video\n"
                          "with the music (ffmpeg), DIR/ (with the slash) a folder of PNG frames",
      [](CommandLine& cl, const char* v) -> std::string {
@@ -138,37 +131,13 @@ const Option kOptions[] = {
          cl.shots.push_back(shot);
          return "";
      }},
-    {"--bench", nullptr, "headless run printing frame-time statistics as JSON",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.bench = true;
-         return "";
-     }},
-    {"--check", nullptr, "load everything the script names, list every problem with its\n"
-                         "FILE:LINE and their count, exit 1 when there is an error",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.check = true;
-         return "";
-     }},
-    {"--trace", nullptr, "trace lines on stderr",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.trace = true;
-         return "";
-     }},
-    {"--no-dialog", nullptr, "no dialog (any argument already means that)",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.noDialog = true;
-         return "";
-     }},
-    {"--help", nullptr, "this text",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.help = true;
-         return "";
-     }},
-    {"--version", nullptr, "the version",
-     [](CommandLine& cl, const char*) -> std::string {
-         cl.version = true;
-         return "";
-     }},
+    {"--bench", nullptr, "headless run printing frame-time statistics as JSON", nullptr, &CommandLine::bench},
+    {"--check", nullptr, "load everything the script names without playing, report every\n"
+                         "problem and their count; exit 1 when there is one", nullptr, &CommandLine::check},
+    {"--trace", nullptr, "trace lines on stderr", nullptr, &CommandLine::trace},
+    {"--no-dialog", nullptr, "no dialog (any argument already means that)", nullptr, &CommandLine::noDialog},
+    {"--help", nullptr, "this text", nullptr, &CommandLine::help},
+    {"--version", nullptr, "the version", nullptr, &CommandLine::version},
 };
 
 const Option* FindOption(const std::string& name) {
@@ -219,6 +188,10 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::s
         if (option->value) {
             if (i + 1 >= argc || !argv[i + 1]) return fail(arg + " needs " + option->value);
             value = argv[++i];
+        }
+        if (option->flag) {
+            out.*(option->flag) = true;
+            continue;
         }
         const std::string why = option->apply(out, value);
         if (!why.empty()) return fail(arg + ": " + why);
