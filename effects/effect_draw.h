@@ -1,7 +1,7 @@
 // Drawing helpers shared by the procedural effects: fixed cameras and item submission.
 #pragma once
 #include "render/shader_manager.h"
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

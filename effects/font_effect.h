@@ -3,7 +3,7 @@
 #include <string>
 
 #include "demosys/effect.h"
-#include "scene/math.h"
+#include "math/math.h"
 #include "scene/scene.h"
 
 namespace zep {

@@ -4,7 +4,7 @@
 
 #include "demosys/effect.h"
 #include "render/shader_manager.h"
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

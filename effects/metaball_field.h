@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "render/shader_manager.h"
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

@@ -1,6 +1,6 @@
 // The frame along a spline path that the tunnel and the creeper orient their geometry by.
 #pragma once
-#include "scene/math.h"
+#include "math/math.h"
 #include "scene/spline.h"
 
 namespace zep {

@@ -5,7 +5,7 @@
 
 #include "demosys/effect.h"
 #include "resources/text_table.h"
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

@@ -132,36 +132,6 @@ float DistanceKey(const RenderItem* item) {
     return std::isnan(item->sortDistance) ? INFINITY : item->sortDistance;
 }
 
-void Normalise(Vec3& v) {
-    const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    if (len == 0.0f) return;
-    v.x /= len;
-    v.y /= len;
-    v.z /= len;
-}
-
-Vec3 CrossProduct(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Matrix4 Multiply(const Matrix4& a, const Matrix4& b) {
-    Matrix4 out;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            out.m[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] +
-                          a.m[r][3] * b.m[3][c];
-    return out;
-}
-
-// Rotation part of the camera (row i: the image of axis i), translation left at zero.
-Matrix4 CameraRotation(const Quat& q) {
-    const float w = q.w, x = q.x, y = q.y, z = q.z;
-    return Matrix4{{{1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0},
-                    {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0},
-                    {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0},
-                    {0, 0, 0, 1}}};
-}
-
 // Turns the item's first triangle to face the sprite camera, keeping its translation.
 void FaceCamera(RenderItem& item) {
     if (!item.vertices || !item.indices || item.triangleCount == 0) return;
@@ -172,13 +142,16 @@ void FaceCamera(RenderItem& item) {
     const MeshVertex& c = item.vertices[i2];
     Vec3 e1{c.x - a.x, c.y - a.y, c.z - a.z};
     Vec3 e2{b.x - a.x, b.y - a.y, b.z - a.z};
-    Normalise(e1);
-    Normalise(e2);
-    Vec3 n = CrossProduct(e2, e1);
-    Normalise(n);
+    Normalize(e1);
+    Normalize(e2);
+    Vec3 n = Cross(e2, e1);
+    Normalize(n);
     const Matrix4 m{{{e1.x, e2.x, n.x, 0}, {e1.y, e2.y, n.y, 0}, {e1.z, e2.z, n.z, 0}, {0, 0, 0, 1}}};
+    // The camera's rotation alone: its position is dropped from the turn.
+    Matrix4 turn = MatrixFromPositionRotation(g_spritePosition, g_spriteRotation);
+    turn.m[3][0] = turn.m[3][1] = turn.m[3][2] = 0.0f;
     const float tx = item.world.m[3][0], ty = item.world.m[3][1], tz = item.world.m[3][2];
-    item.world = Multiply(m, CameraRotation(g_spriteRotation));
+    item.world = MatrixMultiply(m, turn);
     item.world.m[3][0] = tx;
     item.world.m[3][1] = ty;
     item.world.m[3][2] = tz;
@@ -336,7 +309,7 @@ void DrawBatch(Device* device, RenderItem* const* items, size_t n) {
     if (!s) return;
     device->SetVertexShader(FVF_MESH);
     if (s->autosprite) FaceCamera(*items[0]);
-    const Matrix identity = Matrix::Identity();
+    const Matrix identity = kIdentityMatrix;
     device->SetTransform(TS_WORLD, &identity);
     for (const ShaderPass& pass : s->passes) DrawPass(device, pass, items, n);
 }

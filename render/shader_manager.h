@@ -5,7 +5,7 @@
 
 #include "platform/gfx/device.h"
 #include "render/shader.h"
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "render/display.h"
 #include "render/resource_manager.h"
@@ -12,12 +11,6 @@
 namespace zep {
 
 namespace {
-gfx::Matrix ToDevice(const Matrix4& m) {
-    gfx::Matrix out;
-    std::memcpy(&out, &m, sizeof out);
-    return out;
-}
-
 // Uniform in [-1, 1) from the standard generator.
 float ShakeRandom() { return 2.0f * std::fmod(float(std::rand()) * 3.0518509e-05f, 1.0f) - 1.0f; }
 }  // namespace
@@ -50,12 +43,9 @@ void ApplyCamera(Camera& camera) {
     camera.projection = PerspectiveMatrix(camera.fieldOfView, camera.aspect, camera.nearPlane, camera.farPlane);
     gfx::Device* device = GetDevice();
     if (!device) return;
-    const gfx::Matrix world = ToDevice(kIdentityMatrix);
-    const gfx::Matrix view = ToDevice(camera.view);
-    const gfx::Matrix projection = ToDevice(camera.projection);
-    device->SetTransform(gfx::TS_WORLD, &world);
-    device->SetTransform(gfx::TS_VIEW, &view);
-    device->SetTransform(gfx::TS_PROJECTION, &projection);
+    device->SetTransform(gfx::TS_WORLD, &kIdentityMatrix);
+    device->SetTransform(gfx::TS_VIEW, &camera.view);
+    device->SetTransform(gfx::TS_PROJECTION, &camera.projection);
     SetViewport640(camera.viewport[0], camera.viewport[1], camera.viewport[2], camera.viewport[3]);
 }
 

@@ -1,6 +1,6 @@
 // The viewing state of one frame: eye, projection, frustum planes and viewport.
 #pragma once
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

@@ -7,27 +7,13 @@
 #include <vector>
 
 #include "render/shader_manager.h"
-#include "scene/math.h"
+#include "math/math.h"
 #include "scene/tracks.h"
 
 namespace zep {
 
 struct Camera;
 class VfsFile;
-
-// The fixed-function light record, 104 bytes in the order of the scene file.
-struct LightRecord {
-    uint32_t type = 1;  // 1 point, 2 spot, 3 directional
-    float diffuse[4] = {0, 0, 0, 0};
-    float specular[4] = {0, 0, 0, 0};
-    float ambient[4] = {0, 0, 0, 0};
-    Vec3 position = {0, 0, 0};
-    Vec3 direction = {0, 0, 0};
-    float range = 0, falloff = 0;
-    float attenuation0 = 0, attenuation1 = 0, attenuation2 = 0;
-    float theta = 0, phi = 0;
-};
-static_assert(sizeof(LightRecord) == 104, "LightRecord is 104 bytes");
 
 // Geometry of one object: one render item per part, vertices and indices part after part.
 // Holds one user of each part's shader while it lives.
@@ -103,7 +89,9 @@ public:
 
 class SceneLight final : public TrackTarget {
 public:
-    LightRecord light;
+    // The device's record, read field by field from the scene file (type 1 point, 2 spot,
+    // 3 directional).
+    gfx::Light light{};
 };
 
 class SceneCamera final : public TrackTarget {

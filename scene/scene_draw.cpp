@@ -1,5 +1,4 @@
 // Drawing a scene: camera, depth clear inside the viewport, lights, fog, culling, queueing.
-#include <cstring>
 
 #include "render/display.h"
 #include "render/resource_manager.h"
@@ -54,10 +53,7 @@ void SetupLights(gfx::Device* device, Scene& scene) {
             SampleKeyTrack(*l.track, SceneNow() - l.timeOrigin, p, q);
             l.light.position = p;  // the rotation is not used: the direction stays as read
         }
-        gfx::Light record;
-        static_assert(sizeof record == sizeof l.light, "light records share one layout");
-        std::memcpy(&record, &l.light, sizeof record);
-        device->SetLight(slot, &record);
+        device->SetLight(slot, &l.light);
         device->LightEnable(slot, true);
     }
     for (; slot < gfx::kMaxLights; ++slot) device->LightEnable(slot, false);

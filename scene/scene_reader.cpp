@@ -180,17 +180,15 @@ bool ReadObject(Cursor& in, SceneObject& obj) {
     return true;
 }
 
-bool ReadLight(Cursor& in, LightRecord& l) {
+bool ReadLight(Cursor& in, gfx::Light& l) {
     const uint8_t* b = in.Take(kLightBytes);
     if (!b) return false;
     float f[25];
     for (int i = 0; i < 25; ++i) f[i] = LeF32(b + 4 + 4 * i);
     l.type = Le32(b);
-    for (int i = 0; i < 4; ++i) {
-        l.diffuse[i] = f[i];
-        l.specular[i] = f[4 + i];
-        l.ambient[i] = f[8 + i];
-    }
+    l.diffuse = {f[0], f[1], f[2], f[3]};
+    l.specular = {f[4], f[5], f[6], f[7]};
+    l.ambient = {f[8], f[9], f[10], f[11]};
     l.position = {f[12], f[13], f[14]};
     l.direction = {f[15], f[16], f[17]};
     l.range = f[18];

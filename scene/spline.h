@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep {
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "math/math.h"
+
 struct SDL_Window;
 
 namespace zep::gfx {
@@ -447,21 +449,14 @@ static_assert(sizeof(ScreenVertex) == 28);
 // ---------------------------------------------------------------------------------------
 // Plain records.
 
-// Row-major, row vectors (p' = p x M), translation in row 3; same layout as a float[16].
-struct Matrix {
-    float m[4][4];
-    static Matrix Identity() {
-        return Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-    }
-};
+// The math library's types: row-major, row vectors (p' = p x M), translation in row 3.
+using Matrix = Matrix4;
+using Vector3 = Vec3;
 static_assert(sizeof(Matrix) == 64);
+static_assert(sizeof(Vector3) == 12);
 
 struct ColorValue {
     float r, g, b, a;
-};
-
-struct Vector3 {
-    float x, y, z;
 };
 
 struct Material {

@@ -159,8 +159,8 @@ void GlDevice::ResetStates() {
         t[TSS_MAXANISOTROPY] = 1;
         t[TSS_COLORARG0] = t[TSS_ALPHAARG0] = t[TSS_RESULTARG] = TA_CURRENT;
     }
-    world_ = view_ = projection_ = Matrix::Identity();
-    texMatrix_.fill(Matrix::Identity());
+    world_ = view_ = projection_ = kIdentityMatrix;
+    texMatrix_.fill(kIdentityMatrix);
     material_ = {};
     for (Light& l : lights_) {
         l = {};

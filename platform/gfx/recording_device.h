@@ -165,7 +165,7 @@ private:
     std::array<uint32_t, kMaxRenderState + 1> renderStates_{};
     std::array<std::array<uint32_t, kMaxStageState + 1>, kMaxTextureStages> stageStates_{};
     std::array<Texture*, kMaxTextureStages> textures_{};
-    Matrix world_ = Matrix::Identity(), view_ = Matrix::Identity(), projection_ = Matrix::Identity();
+    Matrix world_ = kIdentityMatrix, view_ = kIdentityMatrix, projection_ = kIdentityMatrix;
     std::array<Matrix, 8> textureTransforms_{};
     Viewport viewport_{0, 0, 0, 0, 0.0f, 1.0f};
     Surface* backBuffer_ = nullptr;

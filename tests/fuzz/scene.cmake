@@ -2,5 +2,4 @@
 zep_add_fuzzer(NAME fuzz_scene
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_scene.cpp ${ZEP_SOURCE_DIR}/scene/scene.cpp
           ${ZEP_SOURCE_DIR}/scene/scene_reader.cpp ${ZEP_SOURCE_DIR}/scene/tracks.cpp
-          ${ZEP_SOURCE_DIR}/scene/math.cpp
-  LIBS zep_report)
+  LIBS zep_math zep_report)

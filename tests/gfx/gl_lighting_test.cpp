@@ -12,7 +12,7 @@ Matrix Perspective(float fovY, float aspect, float zn, float zf) {
 }
 
 Matrix Translation(float x, float y, float z) {
-    Matrix m = Matrix::Identity();
+    Matrix m = kIdentityMatrix;
     m.m[3][0] = x;
     m.m[3][1] = y;
     m.m[3][2] = z;
@@ -25,7 +25,7 @@ protected:
         GlTest::SetUp();
         Plain();
         dev->SetRenderState(RS_ZENABLE, 1);
-        Matrix id = Matrix::Identity();
+        Matrix id = kIdentityMatrix;
         Matrix proj = Perspective(1.5707964f, 640.0f / 480.0f, 0.5f, 100.0f);
         dev->SetTransform(TS_WORLD, &id);
         dev->SetTransform(TS_VIEW, &id);
@@ -80,7 +80,7 @@ TEST_F(GlMeshTest, RowVectorTransformsPlaceGeometry) {
 }
 
 TEST_F(GlMeshTest, TransformedTrianglesCullByScreenWinding) {
-    Matrix id = Matrix::Identity();
+    Matrix id = kIdentityMatrix;
     dev->SetTransform(TS_PROJECTION, &id);
     // Clip-space triangle running clockwise on screen: top-left, top-right, bottom-left.
     const uint32_t w = 0xFFFFFFFFu;
@@ -101,7 +101,7 @@ TEST_F(GlMeshTest, TransformedTrianglesCullByScreenWinding) {
 }
 
 TEST_F(GlMeshTest, TransformedPixelCentresLieOnIntegers) {
-    Matrix id = Matrix::Identity();
+    Matrix id = kIdentityMatrix;
     dev->SetTransform(TS_PROJECTION, &id);
     // Screen x = (ndc + 1) * 320: a quad from x 100.25 to 200.75 covers the pixels
     // whose integer centres lie inside, 101 .. 200, and the same for y on 240.

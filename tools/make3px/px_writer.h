@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/math.h"
+#include "math/math.h"
 
 namespace zep::make3px {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scene/math.h"
+#include "math/math.h"
 
 using namespace zep;
 

@@ -1,4 +1,5 @@
-// Vectors, quaternions, 4x4 matrices, planes and boxes for the 3D code (float32).
+// Vectors, quaternions, 4x4 matrices, planes and boxes (float32): one vector and one matrix
+// type for the graphics device and every layer above it.
 #pragma once
 
 namespace zep {

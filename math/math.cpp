@@ -1,5 +1,5 @@
 // Vectors, quaternions, 4x4 matrices, planes and boxes for the 3D code (float32).
-#include "scene/math.h"
+#include "math/math.h"
 
 #include <cmath>
 
