@@ -95,7 +95,7 @@ void BM_LitTexturedTriangles(benchmark::State& state) {
     // 60 degrees across, aspect 0.75; the sheets lie 4.4 units in front of the camera.
     const float xs = 1.0f / std::tan(0.5235988f), ys = xs / 0.75f, q = 100.0f / 99.9f;
     Matrix proj{{{xs, 0, 0, 0}, {0, ys, 0, 0}, {0, 0, q, 1}, {0, 0, -0.1f * q, 0}}};
-    Matrix view = kIdentityMatrix;
+    Matrix view = zep::kIdentityMatrix;
     view.m[3][2] = 4.4f;
     Material m{{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, 20.0f};
     Light sun{};
