@@ -1,7 +1,10 @@
 // The script's commands, the command list and the parser that builds it.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace zep {
 
@@ -68,6 +71,9 @@ public:
     void SetLoop(bool loop) { loop_ = loop ? 1 : 0; }
     float Seconds() const { return seconds_; }
     void SetSeconds(float seconds) { seconds_ = seconds; }
+    // The script line (from 1) of the command's keyword; 0 when it did not come from a text.
+    int32_t Line() const { return line_; }
+    void SetLine(int32_t line) { line_ = line; }
 
 private:
     uint32_t kind_ = kCmdNone;
@@ -79,6 +85,7 @@ private:
     uint8_t videoFlag_ = 0;
     uint8_t loop_ = 0;
     float seconds_ = 0.0f;
+    int32_t line_ = 0;
 };
 
 struct CommandNode {
@@ -100,12 +107,16 @@ public:
     // Appends a node made elsewhere; the list takes it over.
     void AppendNode(CommandNode* node);
     size_t Size() const;
-    // Destroys every command and node; the list is empty afterwards.
+    // Destroys every command and node; the list is empty afterwards (its source name stays).
     void Free();
+    // The file the commands were read from, as messages name it ("data/script.txt").
+    const std::string& SourceName() const { return sourceName_; }
+    void SetSourceName(std::string name) { sourceName_ = std::move(name); }
 
 private:
     CommandNode* head_ = nullptr;
     CommandNode* tail_ = nullptr;
+    std::string sourceName_ = "script";
 };
 
 // The process-wide command list the timeline walks.
@@ -113,9 +124,13 @@ CommandList& Commands();
 // Frees the process-wide command list.
 void FreeCommandList();
 
-// Tokenises the writable, NUL-terminated text in place and appends its commands to list
-// (the process-wide one without an argument). Returns 0, or -1 after showing a message
-// box; the commands before the error stay in the list.
+// Tokenises the writable text of `length` bytes (followed by a NUL) in place and appends its
+// commands to list (the process-wide one without a list). Returns 0, or -1 after showing a
+// message box; the commands before the error stay in the list. A NUL byte inside the text
+// is an error; other problems (a malformed number, a "[" never closed) are reported at the
+// list's source name and the line, and parsing goes on.
+int ParseScript(char* text, size_t length, CommandList& list);
+// The same over a NUL-terminated text (which then holds no NUL byte).
 int ParseScript(char* text, CommandList& list);
 int ParseScript(char* text);
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -12,23 +13,29 @@
 #include "demosys/effect.h"
 #include "demosys/script.h"
 #include "demosys/token_reader.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 
 namespace zep {
 
 namespace {
 
-// atoi without its undefined overflow: out-of-range values saturate.
-int32_t ToInt(const char* text) {
-    const long long value = std::strtoll(text, nullptr, 10);
+// atoi without its undefined overflow: out-of-range values saturate. `whole` tells whether
+// the number took the whole text.
+int32_t ToInt(const char* text, bool& whole) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    whole = end != text && *end == '\0';
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
 // atof narrowed to float; values beyond float's range become infinities.
-float ToFloat(const char* text) {
-    const double value = std::strtod(text, nullptr);
+float ToFloat(const char* text, bool& whole) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    whole = end != text && *end == '\0';
     if (value > FLT_MAX) return INFINITY;
     if (value < -FLT_MAX) return -INFINITY;
     return static_cast<float>(value);
@@ -65,45 +72,88 @@ bool IsEffectCommand(uint32_t kind) {
 
 class Parser {
 public:
-    Parser(char* text, CommandList& list) : list_(list) { reader_.Reset(text); }
+    Parser(char* text, size_t length, CommandList& list) : text_(text), length_(length), list_(list) {
+        reader_.Reset(text, length);
+    }
 
     int Run() {
+        // Every other byte keeps its meaning (texts are Latin-1); a NUL would silently end
+        // the script where it stands.
+        if (const void* nul = std::memchr(text_, 0, length_)) {
+            const size_t at = static_cast<size_t>(static_cast<const char*>(nul) - text_);
+            const std::string text = "NUL byte in the script (byte " + std::to_string(at) + ")";
+            return Fail("Script Parse Error", text.c_str(), LineOfOffset(text_, at));
+        }
         while (char* keyword = reader_.Next(false)) {
             const uint32_t kind = FindCommandKind(keyword);
-            if (kind == kCmdNone) return Fail("Unexpected script command", keyword);
+            if (kind == kCmdNone) return Fail("Unexpected script command", keyword, reader_.TokenLine());
             keyword_ = keyword;
+            line_ = reader_.TokenLine();
             if (ParseCommand(kind) != 0) return -1;
         }
+        ReportUnclosedBracket();
         return 0;
     }
 
 private:
-    int Fail(const char* caption, const char* text) {
+    int Fail(const char* caption, const char* text, int line) {
+        DiagnosticPlace place(list_.SourceName(), line);
         ReportMessage(caption, text);
         return -1;
     }
 
+    // A "[" whose block ran to the end has turned the rest of the script into a comment.
+    void ReportUnclosedBracket() {
+        if (const int line = reader_.UnclosedBracketLine()) {
+            Diagnose(Severity::kWarning, list_.SourceName().c_str(), line,
+                     "\"[\" is not closed: the rest of the script after it is skipped");
+        }
+    }
+
     // The text ended where the current command still wanted an argument.
     int FailAtEnd() {
+        ReportUnclosedBracket();
         const std::string text = "Unexpected end of script after " + keyword_;
-        return Fail("Script Parse Error", text.c_str());
+        return Fail("Script Parse Error", text.c_str(), line_);
     }
 
     // Reads an argument token, reporting the end of the text.
     char* Argument(bool restOfLine) { return reader_.Next(restOfLine); }
+
+    // A number argument that is not a number in full still counts as what atoi or atof
+    // make of it, and is reported.
+    void CheckNumber(bool whole, const char* token, double value) {
+        if (whole) return;
+        Diagnose(Severity::kError, list_.SourceName().c_str(), reader_.TokenLine(),
+                 "%s: %s is not a number (it counts as %g)", keyword_.c_str(), token, value);
+    }
+    int32_t IntArgument(const char* token) {
+        bool whole = false;
+        const int32_t value = ToInt(token, whole);
+        CheckNumber(whole, token, value);
+        return value;
+    }
+    float FloatArgument(const char* token) {
+        bool whole = false;
+        const float value = ToFloat(token, whole);
+        CheckNumber(whole, token, value);
+        return value;
+    }
 
     int ParseCommand(uint32_t kind) {
         const char* effectName = nullptr;
         if (IsEffectCommand(kind)) {
             effectName = Argument(false);
             if (!effectName) return FailAtEnd();
-            if (!FindEffect(effectName)) return Fail("Referenced effect doesn't exist", effectName);
+            if (!FindEffect(effectName))
+                return Fail("Referenced effect doesn't exist", effectName, reader_.TokenLine());
         }
         // The command joins the list only once all its arguments are read.
         std::unique_ptr<CommandNode> node(new (std::nothrow) CommandNode);
-        if (!node) return Fail("Script Parse Error", "Failed to allocate command");
+        if (!node) return Fail("Script Parse Error", "Failed to allocate command", line_);
         ScriptCommand* command = &node->command;
         command->SetKind(kind);
+        command->SetLine(line_);
         if (effectName) command->SetEffectName(effectName);
 
         switch (kind) {
@@ -117,10 +167,10 @@ private:
             case kCmdSkipTo: {
                 const char* order = Argument(false);
                 if (!order) return FailAtEnd();
-                command->SetOrder(ToInt(order));
+                command->SetOrder(IntArgument(order));
                 const char* row = Argument(false);
                 if (!row) return FailAtEnd();
-                command->SetRow(ToInt(row));
+                command->SetRow(IntArgument(row));
                 break;
             }
             case kCmdVideoStart: {
@@ -147,7 +197,7 @@ private:
             case kCmdWait: {
                 const char* seconds = Argument(false);
                 if (!seconds) return FailAtEnd();
-                command->SetSeconds(ToFloat(seconds));
+                command->SetSeconds(FloatArgument(seconds));
                 break;
             }
             default:
@@ -157,17 +207,22 @@ private:
         return 0;
     }
 
+    char* text_;
+    size_t length_;
     TokenReader reader_;
     CommandList& list_;
     std::string keyword_;
+    int line_ = 0;
 };
 
 }  // namespace
 
-int ParseScript(char* text, CommandList& list) {
+int ParseScript(char* text, size_t length, CommandList& list) {
     if (!text) return 0;
-    return Parser(text, list).Run();
+    return Parser(text, length, list).Run();
 }
+
+int ParseScript(char* text, CommandList& list) { return ParseScript(text, text ? std::strlen(text) : 0, list); }
 
 int ParseScript(char* text) { return ParseScript(text, Commands()); }
 

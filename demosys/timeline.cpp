@@ -1,8 +1,11 @@
 // The timeline executor, demo time, pausing and the module position.
 #include "demosys/timeline.h"
 
+#include <cstring>
+
 #include "demosys/effect.h"
 #include "platform/clock/clock.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 #include "platform/report/trace.h"
 
@@ -40,6 +43,12 @@ Outcome Fail(const char* caption, const char* text) {
     return Outcome::kFail;
 }
 
+// The failure of a step that may have said why itself: then this message only follows it.
+Outcome FailAfter(unsigned errorsBefore, const char* caption, const char* text) {
+    ReportMessage(caption, text ? text : "", ErrorsRaised() > errorsBefore ? Severity::kNote : Severity::kError);
+    return Outcome::kFail;
+}
+
 Outcome RunEffectCommand(const ScriptCommand& command, float t) {
     const char* name = command.EffectName();
     Effect* effect = FindEffect(name);
@@ -59,7 +68,7 @@ Outcome RunEffectCommand(const ScriptCommand& command, float t) {
             return Outcome::kContinue;
         case kCmdFxLoad:
             Trace("FXLOAD %s\n", name);
-            if (effect->Load() != 0) return Fail("Error loading", name);
+            if (const unsigned before = ErrorsRaised(); effect->Load() != 0) return FailAfter(before, "Error loading", name);
             return Outcome::kContinue;
         case kCmdFxShut:
             Trace("FXSHUT %s\n", name);
@@ -68,7 +77,8 @@ Outcome RunEffectCommand(const ScriptCommand& command, float t) {
         default: {
             const char* text = command.Argument() ? command.Argument() : "";
             Trace("FXCOMMAND (%.2f) %s %s\n", static_cast<double>(t), name, text);
-            if (effect->Command(t, text) != 0) return Fail("Error sending command to", name);
+            if (const unsigned before = ErrorsRaised(); effect->Command(t, text) != 0)
+                return FailAfter(before, "Error sending command to", name);
             return Outcome::kContinue;
         }
     }
@@ -221,7 +231,12 @@ ModulePosition UnpackModulePosition(uint32_t word) {
 float ClockSeconds() { return static_cast<float>(ClockMilliseconds()) * 0.001f; }
 
 int StartDemoSystem(char* scriptText) {
+    return StartDemoSystem(scriptText, scriptText ? std::strlen(scriptText) : 0, "script");
+}
+
+int StartDemoSystem(char* scriptText, size_t length, const char* sourceName) {
     FreeCommandList();
+    Commands().SetSourceName(sourceName ? sourceName : "");
     ActiveClear();
     ResetState();
     SetTraceClock(TraceSeconds);
@@ -238,10 +253,10 @@ int StartDemoSystem(char* scriptText) {
     for (Effect* e = EffectListHead(); e; e = e->next) Trace("%s\n", e->name);
     Trace("Enumerating ended...\n");
 
-    const int parsed = ParseScript(scriptText);
+    const int parsed = ParseScript(scriptText, length, Commands());
     state.current = Commands().Head();
     if (parsed != 0) {
-        ReportMessage("Error", "Error parsing script. Quitting");
+        ReportMessage("Error", "Error parsing script. Quitting", Severity::kNote);
         return -1;
     }
 
@@ -267,6 +282,9 @@ int ExecuteTimeline() {
     const float t = state.demoTime;
     if (!state.current) return 1;
     for (;;) {
+        // Whatever a command reports is about its line of the script.
+        const int line = state.current->command.Line();
+        const DiagnosticPlace place(line > 0 ? Commands().SourceName() : std::string(), line);
         switch (Execute(state.current->command, t)) {
             case Outcome::kStay:
                 return 1;

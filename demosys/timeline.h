@@ -1,6 +1,7 @@
 // The timeline: runs the script against the music and the clock, owns demo time.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "demosys/music_system.h"
@@ -10,8 +11,11 @@ namespace zep {
 
 class KeyboardState;
 
-// Parses the script (writable, NUL-terminated; tokenised in place) and starts the music
-// system. Demo time 0 is the end of this call. 0, or -1 after a message box.
+// Parses the script (writable, `length` bytes followed by a NUL; tokenised in place) and
+// starts the music system. Messages name the script as `sourceName`. Demo time 0 is the end
+// of this call. 0, or -1 after a message box.
+int StartDemoSystem(char* scriptText, size_t length, const char* sourceName);
+// The same for a NUL-terminated text named "script".
 int StartDemoSystem(char* scriptText);
 // Frees the commands, empties the active list, shuts every effect and the music system.
 int StopDemoSystem();

@@ -6,6 +6,8 @@
 #include <memory>
 #include <new>
 
+#include "platform/report/diagnostics.h"
+#include "platform/report/message_box.h"
 #include "platform/report/show_error.h"
 #include "platform/report/trace.h"
 #include "render/shader_manager.h"
@@ -242,8 +244,10 @@ int ParseShaderFile(const char* path) {
     for (size_t i = 0; i < root->ChildCount(); ++i) {
         const TaggedNode* child = root->Child(i);
         if (!IsElement(child, "SHADER")) continue;
+        const unsigned before = ErrorsRaised();
         if (ParseShader(*child) < 0) {
-            ShowError("Error parsing %s\n", path);
+            ReportMessage("ERROR", (std::string("Error parsing ") + path + "\n").c_str(),
+                          ErrorsRaised() > before ? Severity::kNote : Severity::kError);
             return -1;
         }
     }

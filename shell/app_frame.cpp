@@ -42,7 +42,7 @@ int AppFrame() {
     const int step = ExecuteTimeline();
     if (step == -1) {
         frameFailed = true;
-        ReportMessage("Error", "Script Runtime Error");
+        ReportMessage("Error", "Script Runtime Error", Severity::kNote);
         return 0;
     }
     if (step == 0) return 0;

@@ -61,7 +61,7 @@ int GxAppInit() {
     LoadOptionalTune(FindTune(kModuleTuneName), kModuleTunePath);
 
     if (LoadScript(config.script.c_str()) != 0) {
-        ReportMessage("Error", "Error initiating demosys. Quitting");
+        ReportMessage("Error", "Error initiating demosys. Quitting", Severity::kNote);
         return -1;
     }
     if (InitResourceManager() != 0) {
@@ -73,7 +73,8 @@ int GxAppInit() {
         return -1;
     }
     if (ParseShaderDirectory("data/shaders/") != 0) {
-        ShowError("Error parsing shaders");
+        // The failing file has said why.
+        ReportMessage("ERROR", "Error parsing shaders", Severity::kNote);
         return -1;
     }
     if (SetUpFilterTargets(ThePostFilter(), true) != 0) return -1;

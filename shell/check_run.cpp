@@ -93,7 +93,7 @@ void CheckEverything() {
     }
     LoadTune(FindTune("MUSIC"), "data/zep01.mp3");
     LoadOptionalTune(FindTune(kModuleTuneName), kModuleTunePath);
-    if (LoadScript(Config().script.c_str()) != 0) ReportMessage("Error", "Error initiating demosys. Quitting");
+    if (LoadScript(Config().script.c_str()) != 0) ReportMessage("Error", "Error initiating demosys. Quitting", Severity::kNote);
     if (InitResourceManager() != 0) {
         ReportMessage("Error", "Error initiating ResourceManager. Quitting");
         return;
@@ -102,7 +102,7 @@ void CheckEverything() {
         ShowError("Error initializing Shader Manager");
         return;
     }
-    if (ParseShaderDirectory("data/shaders/") != 0) ShowError("Error parsing shaders");
+    if (ParseShaderDirectory("data/shaders/") != 0) ReportMessage("ERROR", "Error parsing shaders", Severity::kNote);
     if (SetUpFilterTargets(ThePostFilter(), true) != 0) return;
     if (InitImageManager() != 0) {
         ShowError("Error initializing image manager");

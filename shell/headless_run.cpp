@@ -96,7 +96,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
 
     int status = kExitShowEnded;
     if (GxAppInit() != 0) {
-        ReportMessage("Error", "GxAppInit() Failed");
+        ReportMessage("Error", "GxAppInit() Failed", Severity::kNote);
         status = kExitFailure;
     } else {
         std::unique_ptr<ProgressBar> progress;

@@ -2,6 +2,7 @@
 #include "shell/load_files.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "demosys/effect.h"
@@ -30,7 +31,10 @@ int LoadScript(const char* path) {
     }
     buffer[size] = '\0';
     CloseFile(file);
-    const int result = StartDemoSystem(buffer);
+    // Messages name the script as the file system found it.
+    char name[kVfsPathSize];
+    if (NormalisePath(name, path) != 0) std::snprintf(name, sizeof name, "%s", "script");
+    const int result = StartDemoSystem(buffer, static_cast<size_t>(size), name);
     delete[] buffer;
     return result;
 }

@@ -64,7 +64,7 @@ int RunWindowed(const CommandLine& cl) {
 
     int status = kExitShowEnded;
     if (GxAppInit() != 0) {
-        ReportMessage("Error", "GxAppInit() Failed");
+        ReportMessage("Error", "GxAppInit() Failed", Severity::kNote);
         status = kExitFailure;
     } else {
         SetAppRunning(true);

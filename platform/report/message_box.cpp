@@ -1,7 +1,7 @@
-// Message boxes: always a line on stderr, and a real box through the installed hook.
+// Message boxes: a diagnostic, then a real box through the installed hook.
 #include "platform/report/message_box.h"
 
-#include <cstdio>
+#include <string>
 
 namespace zep {
 
@@ -9,10 +9,11 @@ namespace {
 MessageBoxHook messageBoxHook = nullptr;
 }
 
-void ReportMessage(const char* caption, const char* text) {
-    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
-    std::fflush(stderr);
-    if (messageBoxHook) messageBoxHook(caption ? caption : "", text ? text : "");
+void ReportMessage(const char* caption, const char* text, Severity severity) {
+    const char* c = caption ? caption : "";
+    const char* t = text ? text : "";
+    if (!Report(Diagnostic{severity, "", 0, std::string(c) + ": " + t})) return;
+    if (messageBoxHook) messageBoxHook(c, t);
 }
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {

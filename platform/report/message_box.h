@@ -1,11 +1,16 @@
 // The one path every message box of the system takes.
 #pragma once
 
+#include "platform/report/diagnostics.h"
+
 namespace zep {
 
-// Shows a message box. The line "CAPTION: TEXT" always goes to stderr; once a hook is
-// installed (the window does that when it exists), the hook shows a real box too.
-void ReportMessage(const char* caption, const char* text);
+// Shows a message box. It is a diagnostic first ("CAPTION: TEXT" at the current place, on
+// stderr or to the diagnostic sink); once a hook is installed (the window does that when it
+// exists), the hook shows a real box with the caption and the text alone. A box dropped as a
+// repeat (SetReportOnce) is not shown. A note is a box that follows a problem already
+// reported (a step's "... Failed" after the step's own message).
+void ReportMessage(const char* caption, const char* text, Severity severity = Severity::kError);
 
 using MessageBoxHook = void (*)(const char* caption, const char* text);
 // Installs the hook that shows boxes (nullptr: stderr only). Returns the previous one.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "demosys/script.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 #include "tests/demosys/recording_effect.h"
 
@@ -169,6 +170,62 @@ TEST(ScriptParser, FailuresShowOneMessageAndKeepEarlierCommands) {
         EXPECT_EQ(p.commands, c.commands) << c.script;
         EXPECT_EQ(p.messages, Rows{c.message}) << c.script;
     }
+}
+
+std::vector<std::string> diagnostics;
+void RecordDiagnostic(const Diagnostic& d, void*) { diagnostics.push_back(FormatDiagnostic(d)); }
+
+TEST(ScriptParser, MessagesNameTheFileAndLine) {
+    struct Case {
+        std::string script;
+        int result;
+        Rows commands;
+        Rows lines;  // what stderr shows
+    };
+    const std::vector<Case> cases = {
+        {"DUMP\nFXSTRAT X", -1, {"DUMP"}, {"data/script.txt:2: Unexpected script command: FXSTRAT"}},
+        {"DUMP\n\nFXSTART\n NOPE", -1, {"DUMP"}, {"data/script.txt:4: Referenced effect doesn't exist: NOPE"}},
+        {"DUMP\nFXSTART\n\n", -1, {"DUMP"},
+         {"data/script.txt:2: Script Parse Error: Unexpected end of script after FXSTART"}},
+        // Numbers that are not numbers count as what atoi and atof make of them, and say so.
+        {"WAIT 1\nSYNCTIME 7,68x", 0, {"WAIT 1", "SYNCTIME 7"},
+         {"data/script.txt:2: SYNCTIME: 7,68X is not a number (it counts as 7)"}},
+        {"SYNC 4\n3O", 0, {"SYNC 4 3"}, {"data/script.txt:2: SYNC: 3O is not a number (it counts as 3)"}},
+        {"WAIT\t.5 SKIPTOTIME 1e1 SYNC -2 +3", 0, {"WAIT 0.5", "SKIPTOTIME 10", "SYNC -2 3"}, {}},
+        // Every byte but NUL keeps its meaning: texts are Latin-1.
+        {"FXCOMMAND X settext caf\xE9 \x80\xFF", 0, {"FXCOMMAND X |SETTEXT CAF\xE9 \x80\xFF|"}, {}},
+        {std::string("DUMP\nWAIT 1 \0 FXSTART X", 22), -1, {},
+         {"data/script.txt:2: Script Parse Error: NUL byte in the script (byte 12)"}},
+        // An unclosed block turns the rest into a comment, as it always did, with a warning.
+        {"DUMP\n[ set-up\nFXSTART X\n", 0, {"DUMP"},
+         {"data/script.txt:2: warning: \"[\" is not closed: the rest of the script after it is skipped"}},
+        {"DUMP [ a ] [ b\n\nWAIT 1", 0, {"DUMP"},
+         {"data/script.txt:1: warning: \"[\" is not closed: the rest of the script after it is skipped"}},
+    };
+    MessageBoxHook previous = SetMessageBoxHook(RecordMessage);
+    SetDiagnosticSink(RecordDiagnostic, nullptr);
+    for (const Case& c : cases) {
+        diagnostics.clear();
+        std::string text = c.script;
+        CommandList list;
+        list.SetSourceName("data/script.txt");
+        EXPECT_EQ(c.result, ParseScript(text.data(), text.size(), list)) << c.script;
+        Rows commands;
+        for (CommandNode* n = list.Head(); n; n = n->next) commands.push_back(Describe(n->command));
+        EXPECT_EQ(c.commands, commands) << c.script;
+        EXPECT_EQ(c.lines, diagnostics) << c.script;
+    }
+    SetDiagnosticSink(nullptr, nullptr);
+    SetMessageBoxHook(previous);
+}
+
+TEST(ScriptParser, CommandsKnowTheLineOfTheirKeyword) {
+    std::string text = "// set-up\nFXSTART X\n\n  FXCOMMAND X\n   load scene\nSYNC 1\n 2 DUMP";
+    CommandList list;
+    ASSERT_EQ(0, ParseScript(text.data(), list));
+    std::vector<int> lines;
+    for (CommandNode* n = list.Head(); n; n = n->next) lines.push_back(n->command.Line());
+    EXPECT_EQ((std::vector<int>{2, 4, 6, 7}), lines);
 }
 
 TEST(ScriptParser, ProcessListCollectsAcrossParsesUntilFreed) {

@@ -9,7 +9,9 @@
 #include "demosys/effect.h"
 #include "demosys/timeline.h"
 #include "platform/clock/clock.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
+#include "platform/report/show_error.h"
 #include "platform/report/trace.h"
 #include "tests/demosys/fake_music.h"
 #include "tests/demosys/recording_effect.h"
@@ -297,6 +299,42 @@ TEST_F(TimelineTest, RunTimeFailuresShowTheirMessage) {
         EXPECT_FALSE(Active(effectB)) << c.script;
         EXPECT_EQ(Timeline().current, Commands().Head()) << "the failing command stays current";
     }
+}
+
+// An effect whose commands fail, saying why when the text is SAY.
+class FailingEffect : public Effect {
+public:
+    using Effect::Effect;
+    int Command(float, const char* text) override {
+        if (std::string(text) == "SAY") ShowError("why: %s", text);
+        return -1;
+    }
+} effectF("F");
+
+std::vector<std::string> located;
+void RecordLocated(const Diagnostic& d, void*) {
+    located.push_back((d.severity == Severity::kNote ? "note " : "") + FormatDiagnostic(d));
+}
+
+TEST_F(TimelineTest, RunTimeMessagesNameTheScriptLine) {
+    const struct {
+        const char* command;
+        Rows lines;
+    } rows[] = {
+        {"FXCOMMAND F SAY",
+         {"data/script.txt:3: ERROR: why: SAY", "note data/script.txt:3: Error sending command to: F"}},
+        {"FXCOMMAND F QUIET", {"data/script.txt:3: Error sending command to: F"}},
+    };
+    SetDiagnosticSink(RecordLocated, nullptr);
+    for (const auto& row : rows) {
+        ResetTimeline();
+        located.clear();
+        std::string script = std::string("// a comment\nFXSTART A\n") + row.command + "\n";
+        ASSERT_EQ(0, StartDemoSystem(script.data(), script.size(), "data/script.txt"));
+        EXPECT_EQ(Frame(), -1);
+        EXPECT_EQ(row.lines, located) << row.command;
+    }
+    SetDiagnosticSink(nullptr, nullptr);
 }
 
 TEST_F(TimelineTest, MusicCommandsCallTheMusicSystemAndForgetPositions) {

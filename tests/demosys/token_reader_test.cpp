@@ -71,5 +71,28 @@ TEST(TokenReader, RestOfLineKeepsInnerAndTrailingBlanks) {
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text, c.modes), c.tokens) << c.text;
 }
 
+TEST(TokenReader, CountsLinesAndRemembersAnUnclosedBlock) {
+    std::string text = "A\n\nB // c\n[ x\n y ] C\r\nD rest of\nE";
+    TokenReader reader;
+    reader.Reset(text.data(), text.size());
+    const std::vector<std::pair<std::string, int>> expected = {{"A", 1}, {"B", 3}, {"C", 5}, {"D", 6}, {"REST OF", 6},
+                                                               {"E", 7}};
+    for (const auto& [token, line] : expected) {
+        const char* got = reader.Next(token == "REST OF");
+        ASSERT_NE(nullptr, got) << token;
+        EXPECT_EQ(token, got);
+        EXPECT_EQ(line, reader.TokenLine()) << token;
+    }
+    EXPECT_EQ(nullptr, reader.Next(false));
+    EXPECT_EQ(0, reader.UnclosedBracketLine());
+
+    std::string open = "A\n[ closed ]\n[ never [ closed ]\nB";
+    EXPECT_EQ(4, LineOfOffset(open.data(), open.size()));
+    reader.Reset(open.data(), open.size());
+    EXPECT_STREQ("A", reader.Next(false));
+    EXPECT_EQ(nullptr, reader.Next(false));
+    EXPECT_EQ(3, reader.UnclosedBracketLine());
+}
+
 }  // namespace
 }  // namespace zep

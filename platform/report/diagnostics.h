@@ -1,0 +1,74 @@
+// Problems found in the data, each with where it is: one path for the player and --check.
+//
+// A diagnostic is a severity, a place (a file and a line in it) and a text. The player
+// prints each on stderr as "FILE:LINE: text"; --check installs a sink that lists and
+// counts them. Every message box (ReportMessage, ShowError) is a diagnostic too, so a box
+// shown while a script command runs carries that command's script line on stderr.
+#pragma once
+#include <string>
+
+namespace zep {
+
+enum class Severity {
+    kNote,     // a consequence of a problem already reported ("GxAppInit() Failed")
+    kWarning,  // it works, but likely not as meant
+    kError,    // something the data asks for does not happen
+};
+
+struct Diagnostic {
+    Severity severity = Severity::kError;
+    std::string file;  // empty: not about a file
+    int line = 0;      // 0: the file as a whole
+    std::string text;
+};
+
+// "FILE:LINE: ", "FILE: " or nothing, then "warning: " for a warning, then the text.
+std::string FormatDiagnostic(const Diagnostic& d);
+
+// Reports a diagnostic; an empty file means the current place (DiagnosticPlace). False
+// when it was dropped as a repeat (SetReportOnce).
+bool Report(Diagnostic d);
+// Reports a formatted text at the given place: file null means the current place, line 0
+// no line.
+void Diagnose(Severity severity, const char* file, int line, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+// Reports a formatted text at the current place.
+void DiagnoseHere(Severity severity, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Where the reports made while it lives are, when they do not say (the innermost place
+// counts): the timeline sets the script line of the command it runs, a loader the file it
+// reads. Places belong to the thread that makes them.
+class DiagnosticPlace {
+public:
+    explicit DiagnosticPlace(std::string file, int line = 0);
+    ~DiagnosticPlace();
+    DiagnosticPlace(const DiagnosticPlace&) = delete;
+    DiagnosticPlace& operator=(const DiagnosticPlace&) = delete;
+};
+// The innermost place (an empty file and line 0 when there is none).
+void CurrentPlace(std::string& file, int& line);
+
+// While it lives, errors are reported as warnings with `why` after their text (--check
+// reports the languages it was not asked for this way).
+class DiagnosticDemotion {
+public:
+    explicit DiagnosticDemotion(std::string why);
+    ~DiagnosticDemotion();
+    DiagnosticDemotion(const DiagnosticDemotion&) = delete;
+    DiagnosticDemotion& operator=(const DiagnosticDemotion&) = delete;
+};
+
+// Errors reported so far, repeats included: a caller compares the count before and after a
+// step to know whether a failure has already said why.
+unsigned ErrorsRaised();
+
+// Receives every diagnostic instead of stderr (--check lists and counts); nullptr: stderr.
+using DiagnosticSink = void (*)(const Diagnostic& d, void* context);
+void SetDiagnosticSink(DiagnosticSink sink, void* context);
+
+// While on, a diagnostic equal to one reported before (severity, place and text) is
+// dropped, so a problem met every frame is reported once. Turning it on forgets the
+// diagnostics reported before.
+void SetReportOnce(bool on);
+
+}  // namespace zep
