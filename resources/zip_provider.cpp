@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "resources/zip_memory_io.h"
+
 namespace zep {
 
 namespace {
@@ -127,14 +129,34 @@ char* ZipFile::Gets(char* buffer, int size) {
 ZipProvider::~ZipProvider() { CloseArchive(); }
 
 int ZipProvider::OpenArchive(const char* path) {
+    const MemoryArchive memory = FindMemoryArchive(path);
+    if (memory.bytes) return OpenArchive(memory.bytes, memory.size, path);
     CloseArchive();
     if (!path) return -1;
-    char normal[kVfsPathSize];
-    if (NormalisePath(normal, path) != 0) return -1;
-    unzFile archive = unzOpen(path);
-    if (!archive) return -1;
-    archiveHandle_ = archive;
     openPath_ = path;
+    return IndexArchive(path);
+}
+
+int ZipProvider::OpenArchive(const uint8_t* bytes, size_t size, const char* path) {
+    CloseArchive();
+    if (!bytes || !path) return -1;
+    memory_ = bytes;
+    memorySize_ = size;
+    return IndexArchive(path);
+}
+
+void* ZipProvider::OpenHandle() const {
+    return memory_ ? OpenMemoryUnzip(memory_, memorySize_) : unzOpen(openPath_.c_str());
+}
+
+int ZipProvider::IndexArchive(const char* path) {
+    char normal[kVfsPathSize];
+    unzFile archive = NormalisePath(normal, path) == 0 ? Unz(OpenHandle()) : nullptr;
+    if (!archive) {
+        CloseArchive();
+        return -1;
+    }
+    archiveHandle_ = archive;
     std::memcpy(archivePath_, normal, sizeof normal);
     DirectoryOf(archiveDir_, archivePath_);
     index_.clear();
@@ -165,6 +187,8 @@ int ZipProvider::CloseArchive() {
         unzClose(Unz(archiveHandle_));
         archiveHandle_ = nullptr;
     }
+    memory_ = nullptr;
+    memorySize_ = 0;
     return 0;
 }
 
@@ -182,7 +206,7 @@ VfsFile* ZipProvider::OpenEntry(const char* path, const char* mode) {
     if (std::strncmp(path, archiveDir_, dirLength) != 0) return nullptr;
     const int32_t at = Find(path + dirLength);
     if (at < 0) return nullptr;
-    unzFile archive = unzOpen(openPath_.c_str());
+    unzFile archive = Unz(OpenHandle());
     if (!archive) return nullptr;
     unz_file_pos where{index_[at].directoryOffset, index_[at].entryNumber};
     if (unzGoToFilePos(archive, &where) != UNZ_OK) {

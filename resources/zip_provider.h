@@ -1,5 +1,6 @@
 // Zip archive provider and its read-only entry files, over minizip.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,7 +45,11 @@ struct ZipEntry {
 class ZipProvider final : public FileProvider {
 public:
     ~ZipProvider() override;
+    // The archive at `path`: the bytes set for it with SetMemoryArchive, else the file.
     int OpenArchive(const char* path) override;
+    // An archive held in memory, serving paths as if it were a file at `path`. The bytes
+    // stay the caller's and must outlive the provider and every entry opened from it.
+    int OpenArchive(const uint8_t* bytes, size_t size, const char* path);
     int CloseArchive() override;
     VfsFile* OpenEntry(const char* path, const char* mode) override;
     bool FindFirst(const char* directory, const char* pattern) override;
@@ -59,6 +64,9 @@ public:
 private:
     // First element named exactly `name`, or -1.
     int32_t Find(const char* name) const;
+    // A new minizip handle on the archive (its bytes or its file), or null.
+    void* OpenHandle() const;
+    int IndexArchive(const char* path);
 
     char archivePath_[kVfsPathSize] = {};
     char archiveDir_[kVfsPathSize] = {};
@@ -68,6 +76,8 @@ private:
     char findPattern_[kVfsPathSize] = {};
     std::vector<ZipEntry> index_;
     std::string openPath_;  // the path as given, for reopening on a case-sensitive disk
+    const uint8_t* memory_ = nullptr;  // the archive's bytes when it is held in memory
+    size_t memorySize_ = 0;
 };
 
 }  // namespace zep

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "resources/zip_memory_io.h"
 #include "tests/resources/scratch_dir.h"
 
 namespace zep {
@@ -230,6 +232,92 @@ TEST_F(ZipTest, TruncatedArchivesFailOrServeWhatIsThere) {
     VfsInit();
     Save("data.dat", std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
     EXPECT_EQ(AddProvider(kProviderZip, "data.dat"), -1);
+}
+
+// Archives held in memory serve what the same file serves, with no file on the disk.
+TEST_F(ZipTest, MemoryArchivesServeWhatTheirFileServes) {
+    for (const char* fixture : {"dirs.zip", "nodirs.zip", "streamed.zip"}) {
+        SCOPED_TRACE(fixture);
+        VfsShutdown();
+        VfsInit();
+        const auto bytes = FixtureBytes(fixture);
+        SetMemoryArchive("Data.DAT", bytes.data(), bytes.size());
+        ASSERT_EQ(AddProvider(kProviderZip, "data.dat"), 0);
+        EXPECT_FALSE(std::filesystem::exists("data.dat"));
+        EXPECT_EQ(ReadAll("data/script.txt"), "archive script\r\nline two\r\n");
+        EXPECT_EQ(ReadAll("data/shaders/agua.txt"), AguaText());
+        VfsFile* f = OpenFile("data/shaders/agua.txt", "rb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->Seek(-5, 2), 0);  // deflated: decompresses from the start again
+        char tail[6] = {};
+        EXPECT_EQ(f->Read(tail, 1, 5), 5u);
+        EXPECT_STREQ(tail, "agua\n");
+        RemoveProvider(Providers().First());  // open entries outlive their provider
+        EXPECT_EQ(f->Seek(0, 0), 0);
+        EXPECT_EQ(f->Read(tail, 1, 5), 5u);
+        EXPECT_STREQ(tail, "shade");
+        CloseFile(f);
+        SetMemoryArchive("data.dat", nullptr, 0);
+        EXPECT_EQ(AddProvider(kProviderZip, "data.dat"), -1);  // back to the (missing) file
+    }
+    // An archive opened straight from its bytes takes its directory from the name given.
+    const auto bytes = FixtureBytes("dirs.zip");
+    ZipProvider provider;
+    ASSERT_EQ(provider.OpenArchive(bytes.data(), bytes.size(), "Pack/Data.dat"), 0);
+    EXPECT_STREQ(provider.ArchiveDir(), "pack/");
+    EXPECT_EQ(provider.Entries().size(), 8u);
+    VfsFile* f = provider.OpenEntry("pack/data/sub/deep.txt", "rb");
+    ASSERT_NE(f, nullptr);
+    char text[5] = {};
+    EXPECT_EQ(f->Read(text, 1, 4), 4u);
+    EXPECT_STREQ(text, "deep");
+    CloseFile(f);
+    EXPECT_TRUE(provider.FindFirst("pack/data/shaders/", "*.txt"));
+    char path[kVfsPathSize];
+    ASSERT_EQ(provider.FindNext(path), 1);
+    EXPECT_STREQ(path, "pack/data/shaders/agua.txt");
+}
+
+// Every cut of an archive in memory: refused or read within its bytes (each cut is its
+// own exact-size block, so the address sanitizer sees any read past it).
+TEST_F(ZipTest, TruncatedMemoryArchivesStayInsideTheirBytes) {
+    const auto whole = FixtureBytes("dirs.zip");
+    int refused = 0;
+    for (size_t n = 0; n <= whole.size(); ++n) {
+        std::unique_ptr<uint8_t[]> cut(new uint8_t[n ? n : 1]);
+        std::copy(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n), cut.get());
+        ZipProvider provider;
+        if (provider.OpenArchive(cut.get(), n, "data.dat") != 0) {
+            ++refused;
+            continue;
+        }
+        for (const auto& entry : provider.Entries()) {
+            VfsFile* f = provider.OpenEntry(entry.name.c_str(), "rb");
+            if (!f) continue;
+            char buffer[64];
+            while (f->Read(buffer, 1, sizeof buffer) == sizeof buffer) {
+            }
+            f->Seek(0, 2);
+            CloseFile(f);
+        }
+    }
+    EXPECT_GT(refused, static_cast<int>(whole.size() / 2));  // no central directory, no archive
+
+    // A central directory record whose entry lies far past the end of the bytes.
+    auto far = FixtureBytes("stored.zip");
+    const char* record = "PK\x01\x02";
+    const auto at = std::search(far.begin(), far.end(), record, record + 4);
+    ASSERT_NE(at, far.end());
+    const size_t offsetField = static_cast<size_t>(at - far.begin()) + 42;
+    for (int i = 0; i < 4; ++i) far[offsetField + i] = i == 3 ? 0x7F : 0xF0;
+    ZipProvider farProvider;
+    ASSERT_EQ(farProvider.OpenArchive(far.data(), far.size(), "data.dat"), 0);
+    EXPECT_EQ(farProvider.OpenEntry("data/script.txt", "rb"), nullptr);
+    ZipProvider provider;
+    EXPECT_EQ(provider.OpenArchive(nullptr, 0, "data.dat"), -1);
+    const uint8_t text[] = "not an archive";
+    EXPECT_EQ(provider.OpenArchive(text, sizeof text, "data.dat"), -1);
+    EXPECT_TRUE(provider.Entries().empty());
 }
 
 TEST(ArchivePattern, Table) {
