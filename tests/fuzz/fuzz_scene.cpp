@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/report/message_box.h"
 #include "scene/scene.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace zep {
 // The reader is fuzzed alone: shaders and drawing are stand-ins.
@@ -16,12 +16,12 @@ void Scene::Draw() {}
 void SceneObject::DrawObject(const Camera&) {}
 }  // namespace zep
 
-namespace {
-void Quiet(const char*, const char*) {}
-}  // namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zep::fuzz::QuietReports();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zep::SetMessageBoxHook(Quiet);
     // The version is forced to 6: the refusal of others is a single comparison, and its
     // message box would only flood the log.
     std::vector<uint8_t> bytes(data, data + size);

@@ -1,13 +1,12 @@
 // Fuzzes the script parser: any bytes, tokenised in place, against a few registered effects.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "demosys/effect.h"
 #include "demosys/script.h"
-#include "platform/report/message_box.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -15,14 +14,10 @@ zep::Effect text00("TEXT_00");
 zep::Effect filter("FILTER");
 zep::Effect x("X");
 
-void Quiet(const char*, const char*) {}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Every rejected input writes its message box line to stderr; send those lines to
-    // /dev/null. libFuzzer and the sanitizers keep reporting on file descriptor 2.
-    if (FILE* null = std::fopen("/dev/null", "w")) stderr = null;
+    zep::fuzz::QuietReports();
     return 0;
 }
 
@@ -32,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> text(size + 1);
     if (size) std::memcpy(text.data(), data, size);
     text[size] = '\0';
-    zep::SetMessageBoxHook(Quiet);
     zep::CommandList list;
     zep::ParseScript(text.data(), list);
     for (const zep::CommandNode* n = list.Head(); n; n = n->next) {

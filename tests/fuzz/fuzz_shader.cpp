@@ -3,23 +3,17 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/report/message_box.h"
 #include "render/shader_manager.h"
 #include "render/shader_script.h"
 #include "resources/tagged_text.h"
+#include "tests/fuzz/fuzz_support.h"
 
-namespace {
-
-void Quiet(const char*, const char*) {}
-
-}  // namespace
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    zep::fuzz::QuietReports();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        zep::SetMessageBoxHook(Quiet);
-        return true;
-    }();
-    (void)ready;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (zep::StartShaderManager() != 0) return 0;
     zep::TaggedDocument doc;
