@@ -3,12 +3,17 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace zep {
 
 // Opens a minizip handle (an unzFile) over bytes that stay the caller's; null when they
 // are not an archive. The bytes must outlive the handle.
 void* OpenMemoryUnzip(const uint8_t* bytes, size_t size);
+// Starts writing a new archive into `out` (emptied first): a minizip writing handle (a
+// zipFile) for zipOpenNewFileInZip and the rest, finished by zipClose; null on failure.
+// `out` must outlive the handle.
+void* CreateMemoryZip(std::vector<uint8_t>& out);
 
 // While bytes are set for a path, the zip provider opens that path (compared after
 // normalisation) from them instead of reading a file: tests and fuzzing hand the whole

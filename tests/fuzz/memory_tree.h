@@ -20,7 +20,7 @@ public:
     void Clear();
     bool Empty() const { return files_.empty(); }
 
-    // Packs the tree (stored entries, lower-cased names) and has the zip provider open
+    // Packs the tree (stored entries) and has the zip provider open
     // `archivePath` from it until Unserve or the next Serve. 0, or -1 when packing fails.
     int Serve(const char* archivePath);
     void Unserve();

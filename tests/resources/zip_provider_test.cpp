@@ -2,6 +2,7 @@
 #include "resources/zip_provider.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <algorithm>
 #include <fstream>
@@ -276,6 +277,32 @@ TEST_F(ZipTest, MemoryArchivesServeWhatTheirFileServes) {
     char path[kVfsPathSize];
     ASSERT_EQ(provider.FindNext(path), 1);
     EXPECT_STREQ(path, "pack/data/shaders/agua.txt");
+}
+
+// An archive written into memory reads back through the provider.
+TEST_F(ZipTest, ArchivesWrittenIntoMemoryReadBack) {
+    std::vector<uint8_t> archive;
+    void* zip = CreateMemoryZip(archive);
+    ASSERT_NE(zip, nullptr);
+    const std::string big = AguaText();
+    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
+             {"data/", ""}, {"data/a.txt", "alpha"}, {"data/Big.txt", big}}) {
+        zip_fileinfo info{};
+        ASSERT_EQ(zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
+                                      name == "data/Big.txt" ? Z_DEFLATED : 0, 6), ZIP_OK);
+        if (!text.empty()) {
+            ASSERT_EQ(zipWriteInFileInZip(zip, text.data(), static_cast<unsigned>(text.size())), ZIP_OK);
+        }
+        ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    SetMemoryArchive("data.dat", archive.data(), archive.size());
+    ASSERT_EQ(AddProvider(kProviderZip, "data.dat"), 0);
+    EXPECT_EQ(ReadAll("data/a.txt"), "alpha");
+    EXPECT_EQ(ReadAll("data/big.txt"), big);
+    EXPECT_EQ(List("data/", "*.txt"), (std::vector<std::string>{"data/a.txt", "data/big.txt"}));
+    VfsShutdown();
+    SetMemoryArchive("data.dat", nullptr, 0);
 }
 
 // Every cut of an archive in memory: refused or read within its bytes (each cut is its
