@@ -1,4 +1,4 @@
-// A device in front of the real one that adds up the time spent in its calls (bench runs).
+// Device timing for bench runs: the time spent inside the device's calls.
 #pragma once
 #include <memory>
 

@@ -1,13 +1,71 @@
-// GlDevice adapter answers: display modes, format and multisample checks, capabilities.
+// OpenGL backend adapter answers: display modes, format and multisample checks, capabilities.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
-#include "platform/gfx/gl_device_impl.h"
+#include "platform/gfx/device_checks.h"
+#include "platform/gfx/gl_internal.h"
 
 namespace zep::gfx {
 
-void GlDevice::BuildModes() {
+namespace {
+
+void SetContextAttributes() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+}
+
+}  // namespace
+
+// SDL video and the GL library are started once and kept for the life of the process:
+// loading the driver again for every device is slow, and the driver leaves allocations
+// behind each time it is unloaded.
+bool GlBackend::StartVideo() {
+    if (videoStarted_) return true;
+    static const bool started = [] {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "gfx: SDL video: %s\n", SDL_GetError());
+            return false;
+        }
+        if (SDL_GL_LoadLibrary(nullptr) != 0) std::fprintf(stderr, "gfx: GL library: %s\n", SDL_GetError());
+        return true;
+    }();
+    videoStarted_ = started;
+    if (started) SetContextAttributes();
+    return started;
+}
+
+// Reads the GL limits the adapter answers depend on, from a short-lived hidden context
+// when no device exists yet.
+bool GlBackend::Probe() {
+    if (probed_) return true;
+    if (!StartVideo()) return false;
+    SDL_Window* w = nullptr;
+    SDL_GLContext c = nullptr;
+    if (!glContext_) {
+        w = SDL_CreateWindow("zep01 probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (w) c = SDL_GL_CreateContext(w);
+        if (!c) {
+            if (w) SDL_DestroyWindow(w);
+            return false;
+        }
+    }
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    const GLubyte* r = glGetString(GL_RENDERER);
+    renderer_ = r ? reinterpret_cast<const char*>(r) : "OpenGL";
+    if (c) {
+        SDL_GL_MakeCurrent(w, nullptr);
+        SDL_GL_DeleteContext(c);
+        SDL_DestroyWindow(w);
+    }
+    probed_ = true;
+    return true;
+}
+
+void GlBackend::BuildModes() {
     if (modesBuilt_) return;
     modesBuilt_ = true;
     struct Size {
@@ -34,34 +92,12 @@ void GlDevice::BuildModes() {
         for (const Size& s : sizes) modes_.push_back({s.w, s.h, s.hz, f});
 }
 
-uint32_t GlDevice::GetAdapterCount() { return 1; }
-
-Result GlDevice::GetAdapterIdentifier(uint32_t adapter, uint32_t, AdapterIdentifier* id) {
-    if (adapter != 0 || !id) return ERR_INVALIDCALL;
-    if (!Probe()) return ERR_NOTAVAILABLE;
-    id->driver = "OpenGL 3.3";
-    id->description = renderer_;
-    id->vendorId = 0;
-    id->deviceId = 0;
-    return RESULT_OK;
-}
-
-uint32_t GlDevice::GetAdapterModeCount(uint32_t adapter) {
-    if (adapter != 0) return 0;
+std::vector<DisplayMode> GlBackend::Modes() {
     BuildModes();
-    return static_cast<uint32_t>(modes_.size());
+    return modes_;
 }
 
-Result GlDevice::EnumAdapterModes(uint32_t adapter, uint32_t mode, DisplayMode* out) {
-    if (adapter != 0 || !out) return ERR_INVALIDCALL;
-    BuildModes();
-    if (mode >= modes_.size()) return ERR_INVALIDCALL;
-    *out = modes_[mode];
-    return RESULT_OK;
-}
-
-Result GlDevice::GetAdapterDisplayMode(uint32_t adapter, DisplayMode* out) {
-    if (adapter != 0 || !out) return ERR_INVALIDCALL;
+Result GlBackend::DesktopMode(DisplayMode* out) {
     *out = {640, 480, 60, FMT_X8R8G8B8};
     SDL_DisplayMode m;
     if (StartVideo() && SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) {
@@ -73,46 +109,16 @@ Result GlDevice::GetAdapterDisplayMode(uint32_t adapter, DisplayMode* out) {
     return RESULT_OK;
 }
 
-Result GlDevice::CheckDeviceType(uint32_t adapter, DeviceType type, Format displayFormat, Format backBufferFormat,
-                                 bool) {
-    if (adapter != 0 || type != DEVTYPE_HAL) return ERR_INVALIDCALL;
-    return IsDisplayFormat(displayFormat) && IsBackBufferFormat(backBufferFormat) ? RESULT_OK : ERR_NOTAVAILABLE;
-}
-
-Result GlDevice::CheckDeviceFormat(uint32_t adapter, DeviceType type, Format adapterFormat, uint32_t usage,
-                                   ResourceType rtype, Format checkFormat) {
-    if (adapter != 0 || type != DEVTYPE_HAL) return ERR_INVALIDCALL;
-    if (!IsDisplayFormat(adapterFormat)) return ERR_NOTAVAILABLE;
-    if (usage & USAGE_DEPTHSTENCIL)
-        return rtype == RTYPE_SURFACE && GlDepthFormatOf(checkFormat) ? RESULT_OK : ERR_NOTAVAILABLE;
-    GlFormat gl;
-    if (!GlFormatOf(checkFormat, &gl)) return ERR_NOTAVAILABLE;
-    if ((usage & USAGE_RENDERTARGET) && !gl.renderable) return ERR_NOTAVAILABLE;
-    return rtype == RTYPE_TEXTURE || rtype == RTYPE_SURFACE ? RESULT_OK : ERR_NOTAVAILABLE;
-}
-
-Result GlDevice::CheckDepthStencilMatch(uint32_t adapter, DeviceType type, Format adapterFormat,
-                                        Format renderTargetFormat, Format depthStencilFormat) {
-    if (adapter != 0 || type != DEVTYPE_HAL) return ERR_INVALIDCALL;
-    GlFormat gl;
-    if (!IsDisplayFormat(adapterFormat) || !GlFormatOf(renderTargetFormat, &gl) || !gl.renderable ||
-        !GlDepthFormatOf(depthStencilFormat))
-        return ERR_NOTAVAILABLE;
+Result GlBackend::Identifier(AdapterIdentifier* id) {
+    if (!Probe()) return ERR_NOTAVAILABLE;
+    id->driver = "OpenGL 3.3";
+    id->description = renderer_;
+    id->vendorId = 0;
+    id->deviceId = 0;
     return RESULT_OK;
 }
 
-Result GlDevice::CheckDeviceMultiSampleType(uint32_t adapter, DeviceType type, Format surfaceFormat, bool,
-                                            MultiSampleType samples) {
-    if (adapter != 0 || type != DEVTYPE_HAL) return ERR_INVALIDCALL;
-    GlFormat gl;
-    if (!GlFormatOf(surfaceFormat, &gl) && !GlDepthFormatOf(surfaceFormat)) return ERR_NOTAVAILABLE;
-    if (samples == MULTISAMPLE_NONE) return RESULT_OK;
-    if (!Probe()) return ERR_NOTAVAILABLE;
-    return static_cast<int>(samples) <= maxSamples_ ? RESULT_OK : ERR_NOTAVAILABLE;
-}
-
-Result GlDevice::GetAdapterCaps(uint32_t adapter, DeviceType type, Caps* caps) {
-    if (adapter != 0 || type != DEVTYPE_HAL || !caps) return ERR_INVALIDCALL;
+Result GlBackend::AdapterCaps(Caps* caps) {
     if (!Probe()) return ERR_NOTAVAILABLE;
     *caps = {};
     caps->deviceType = DEVTYPE_HAL;
@@ -128,9 +134,28 @@ Result GlDevice::GetAdapterCaps(uint32_t adapter, DeviceType type, Caps* caps) {
     return RESULT_OK;
 }
 
-Result GlDevice::GetDeviceCaps(Caps* caps) {
-    if (!glContext_) return ERR_INVALIDCALL;
-    return GetAdapterCaps(0, DEVTYPE_HAL, caps);
+Result GlBackend::Check(const CheckQuery& q) {
+    using namespace checks;
+    switch (q.kind) {
+    case CheckKind::DeviceType:
+        return IsDisplayFormat(q.adapterFormat) && IsBackBufferFormat(q.format) ? RESULT_OK : ERR_NOTAVAILABLE;
+    case CheckKind::DeviceFormat:
+        if (!IsDisplayFormat(q.adapterFormat)) return ERR_NOTAVAILABLE;
+        if (q.usage & USAGE_DEPTHSTENCIL)
+            return q.resourceType == RTYPE_SURFACE && IsDepthSurfaceFormat(q.format) ? RESULT_OK : ERR_NOTAVAILABLE;
+        if (!IsTextureFormat(q.format)) return ERR_NOTAVAILABLE;
+        return q.resourceType == RTYPE_TEXTURE || q.resourceType == RTYPE_SURFACE ? RESULT_OK : ERR_NOTAVAILABLE;
+    case CheckKind::DepthStencilMatch:
+        return IsDisplayFormat(q.adapterFormat) && IsTextureFormat(q.format) && IsDepthSurfaceFormat(q.depthFormat)
+                   ? RESULT_OK
+                   : ERR_NOTAVAILABLE;
+    case CheckKind::MultiSample:
+        if (!IsTextureFormat(q.adapterFormat) && !IsDepthSurfaceFormat(q.adapterFormat)) return ERR_NOTAVAILABLE;
+        if (q.samples == MULTISAMPLE_NONE) return RESULT_OK;
+        if (!Probe()) return ERR_NOTAVAILABLE;
+        return static_cast<int>(q.samples) <= maxSamples_ ? RESULT_OK : ERR_NOTAVAILABLE;
+    }
+    return ERR_NOTAVAILABLE;
 }
 
 }  // namespace zep::gfx

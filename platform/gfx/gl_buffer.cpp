@@ -3,11 +3,25 @@
 
 namespace zep::gfx {
 
-void* MapBufferRange(GLenum target, GLuint name, uint32_t offset, uint32_t size, uint32_t usage, uint32_t flags) {
+Result GlBackend::CreateBuffer(BufferKind, uint32_t length, uint32_t usage, std::unique_ptr<BufferImpl>* out) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLuint name = 0;
+    glGenBuffers(1, &name);
+    auto impl = std::make_unique<GlBufferImpl>(ctx_, name);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+    glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) return ERR_OUTOFVIDEOMEMORY;
+    *out = std::move(impl);
+    return RESULT_OK;
+}
+
+void* GlBackend::MapBuffer(Buffer& buffer, uint32_t offset, uint32_t size, uint32_t flags) {
     GLbitfield access;
     if (flags & LOCK_READONLY) {
         access = GL_MAP_READ_BIT;
-    } else if (usage & USAGE_WRITEONLY) {
+    } else if (buffer.Usage() & USAGE_WRITEONLY) {
         // Discard orphans the whole buffer; no-overwrite promises the range is not in use,
         // so the driver need not wait for earlier draws.
         access = GL_MAP_WRITE_BIT;
@@ -16,104 +30,16 @@ void* MapBufferRange(GLenum target, GLuint name, uint32_t offset, uint32_t size,
     } else {
         access = GL_MAP_READ_BIT | GL_MAP_WRITE_BIT;
     }
-    glBindBuffer(target, name);
-    void* p = glMapBufferRange(target, offset, size, access);
-    glBindBuffer(target, 0);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, GlName(&buffer));
+    void* p = glMapBufferRange(GL_COPY_WRITE_BUFFER, offset, size, access);
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     return p;
 }
 
-namespace {
-
-GLenum GlUsageOf(uint32_t usage) { return (usage & USAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW; }
-
-bool CreateStorage(GLuint* name, uint32_t length, uint32_t usage) {
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glGenBuffers(1, name);
-    glBindBuffer(GL_COPY_WRITE_BUFFER, *name);
-    glBufferData(GL_COPY_WRITE_BUFFER, length, nullptr, GlUsageOf(usage));
-    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    return glGetError() == GL_NO_ERROR;
-}
-
-// Shared lock rules: offset 0 and size 0 lock everything; a range past the end fails.
-Result LockBuffer(GLuint name, uint32_t length, uint32_t usage, bool* locked, uint32_t offset, uint32_t size,
-                  void** data, uint32_t flags) {
-    if (!data || *locked) return ERR_INVALIDCALL;
-    if (offset == 0 && size == 0) size = length;
-    if (size == 0 || static_cast<uint64_t>(offset) + size > length) return ERR_INVALIDCALL;
-    void* p = MapBufferRange(GL_COPY_WRITE_BUFFER, name, offset, size, usage, flags);
-    if (!p) return ERR_INVALIDCALL;
-    *locked = true;
-    *data = p;
-    return RESULT_OK;
-}
-
-Result UnlockBuffer(GLuint name, bool* locked) {
-    if (!*locked) return ERR_INVALIDCALL;
-    glBindBuffer(GL_COPY_WRITE_BUFFER, name);
+void GlBackend::UnmapBuffer(Buffer& buffer) {
+    glBindBuffer(GL_COPY_WRITE_BUFFER, GlName(&buffer));
     glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
-    *locked = false;
-    return RESULT_OK;
-}
-
-}  // namespace
-
-GlVertexBuffer::GlVertexBuffer(GlContextPtr ctx, uint32_t length, uint32_t usage, uint32_t fvf, Pool pool)
-    : GlObject(std::move(ctx)), desc_{FMT_VERTEXDATA, RTYPE_VERTEXBUFFER, usage, pool, length, fvf} {}
-
-GlVertexBuffer::~GlVertexBuffer() {
-    if (name_ && Alive()) {
-        if (locked_) UnlockBuffer(name_, &locked_);
-        glDeleteBuffers(1, &name_);
-    }
-}
-
-bool GlVertexBuffer::Init() { return CreateStorage(&name_, desc_.size, desc_.usage); }
-
-Result GlVertexBuffer::GetDesc(VertexBufferDesc* desc) {
-    if (!desc) return ERR_INVALIDCALL;
-    *desc = desc_;
-    return RESULT_OK;
-}
-
-Result GlVertexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-    if (!Alive()) return ERR_INVALIDDEVICE;
-    return LockBuffer(name_, desc_.size, desc_.usage, &locked_, offset, size, data, flags);
-}
-
-Result GlVertexBuffer::Unlock() {
-    if (!Alive()) return ERR_INVALIDDEVICE;
-    return UnlockBuffer(name_, &locked_);
-}
-
-GlIndexBuffer::GlIndexBuffer(GlContextPtr ctx, uint32_t length, uint32_t usage, Format format, Pool pool)
-    : GlObject(std::move(ctx)), desc_{format, RTYPE_INDEXBUFFER, usage, pool, length} {}
-
-GlIndexBuffer::~GlIndexBuffer() {
-    if (name_ && Alive()) {
-        if (locked_) UnlockBuffer(name_, &locked_);
-        glDeleteBuffers(1, &name_);
-    }
-}
-
-bool GlIndexBuffer::Init() { return CreateStorage(&name_, desc_.size, desc_.usage); }
-
-Result GlIndexBuffer::GetDesc(IndexBufferDesc* desc) {
-    if (!desc) return ERR_INVALIDCALL;
-    *desc = desc_;
-    return RESULT_OK;
-}
-
-Result GlIndexBuffer::Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) {
-    if (!Alive()) return ERR_INVALIDDEVICE;
-    return LockBuffer(name_, desc_.size, desc_.usage, &locked_, offset, size, data, flags);
-}
-
-Result GlIndexBuffer::Unlock() {
-    if (!Alive()) return ERR_INVALIDDEVICE;
-    return UnlockBuffer(name_, &locked_);
 }
 
 }  // namespace zep::gfx

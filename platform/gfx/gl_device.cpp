@@ -1,108 +1,53 @@
-// GlDevice: context and back buffer, frames, presenting and render targets.
+// OpenGL backend: context and back buffer, frames, presenting and render targets.
 #include "platform/gfx/gl_device.h"
 
 #include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
-#include "platform/gfx/format_info.h"
-#include "platform/gfx/gl_device_impl.h"
+#include "platform/gfx/device.h"
+#include "platform/gfx/gl_internal.h"
 #include "platform/gfx/present_fit.h"
 
 namespace zep::gfx {
 
-std::unique_ptr<Device> CreateGlDevice() { return std::make_unique<GlDevice>(); }
+std::unique_ptr<Backend> CreateGlBackend() { return std::make_unique<GlBackend>(); }
+std::unique_ptr<Device> CreateGlDevice() { return std::make_unique<Device>(CreateGlBackend()); }
 
 namespace {
 
 GLenum BackBufferInternal(Format f) { return f == FMT_R5G6B5 ? GL_RGB565 : GL_RGBA8; }
 
-template <typename T>
-void Hold(T*& slot, T* next) {
-    if (next) next->AddRef();
-    if (slot) slot->Release();
-    slot = next;
-}
-
-void SetContextAttributes() {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-}
-
 }  // namespace
 
-GlDevice::GlDevice() : ctx_(std::make_shared<GlContextState>()) {}
+GlBackend::GlBackend() : ctx_(std::make_shared<GlContextState>()) {}
 
-GlDevice::~GlDevice() {
-    ReleaseDevice();
-}
-
-// SDL video and the GL library are started once and kept for the life of the process:
-// loading the driver again for every device is slow, and the driver leaves allocations
-// behind each time it is unloaded.
-bool GlDevice::StartVideo() {
-    if (videoStarted_) return true;
-    static const bool started = [] {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            std::fprintf(stderr, "gfx: SDL video: %s\n", SDL_GetError());
-            return false;
-        }
-        if (SDL_GL_LoadLibrary(nullptr) != 0) std::fprintf(stderr, "gfx: GL library: %s\n", SDL_GetError());
-        return true;
-    }();
-    videoStarted_ = started;
-    return started;
-}
-
-// Reads the GL limits the adapter answers depend on, from a short-lived hidden context
-// when no device exists yet.
-bool GlDevice::Probe() {
-    if (probed_) return true;
-    if (!StartVideo()) return false;
-    SDL_Window* w = nullptr;
-    SDL_GLContext c = nullptr;
-    if (!glContext_) {
-        SetContextAttributes();
-        w = SDL_CreateWindow("zep01 probe", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (w) c = SDL_GL_CreateContext(w);
-        if (!c) {
-            if (w) SDL_DestroyWindow(w);
-            return false;
-        }
-    }
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples_);
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-    const GLubyte* r = glGetString(GL_RENDERER);
-    renderer_ = r ? reinterpret_cast<const char*>(r) : "OpenGL";
-    if (c) {
-        SDL_GL_MakeCurrent(w, nullptr);
-        SDL_GL_DeleteContext(c);
-        SDL_DestroyWindow(w);
-    }
-    probed_ = true;
-    return true;
-}
+GlBackend::~GlBackend() { Close(); }
 
 // --- lifetime --------------------------------------------------------------------------
 
-void GlDevice::ApplyWindowMode() {
+void GlBackend::ApplyWindowMode() {
     if (ownWindow_ || !window_) return;
     SDL_SetWindowFullscreen(window_, params_.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-Result GlDevice::CreateDevice(uint32_t adapter, DeviceType type, SDL_Window* focusWindow, uint32_t,
-                              PresentParameters* params) {
-    if (adapter != 0 || type != DEVTYPE_HAL || !params || glContext_) return ERR_INVALIDCALL;
-    if (!IsBackBufferFormat(params->backBufferFormat) && params->backBufferFormat != FMT_UNKNOWN)
-        return ERR_NOTAVAILABLE;
-    if (params->enableAutoDepthStencil && !GlDepthFormatOf(params->autoDepthStencilFormat)) return ERR_NOTAVAILABLE;
-    if (!StartVideo()) return ERR_NOTAVAILABLE;
+// Windowed sizes of 0 take the window's client size; what is still unknown is 640x480.
+void GlBackend::FillSizes(PresentParameters* params) {
+    if (params->windowed && window_ && (params->backBufferWidth == 0 || params->backBufferHeight == 0)) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window_, &w, &h);
+        if (params->backBufferWidth == 0 && w > 0) params->backBufferWidth = static_cast<uint32_t>(w);
+        if (params->backBufferHeight == 0 && h > 0) params->backBufferHeight = static_cast<uint32_t>(h);
+    }
+    if (params->backBufferWidth == 0) params->backBufferWidth = 640;
+    if (params->backBufferHeight == 0) params->backBufferHeight = 480;
+    if (params->backBufferFormat == FMT_UNKNOWN) params->backBufferFormat = FMT_X8R8G8B8;
+}
 
+Result GlBackend::Open(SDL_Window* focusWindow, uint32_t, PresentParameters* params, BackBuffer* out) {
+    if (glContext_ || !StartVideo()) return ERR_NOTAVAILABLE;
     SDL_Window* window = params->deviceWindow ? params->deviceWindow : focusWindow;
-    SetContextAttributes();
     ownWindow_ = window == nullptr;
     if (ownWindow_) {
         int w = params->backBufferWidth ? static_cast<int>(params->backBufferWidth) : 640;
@@ -117,34 +62,19 @@ Result GlDevice::CreateDevice(uint32_t adapter, DeviceType type, SDL_Window* foc
     glContext_ = SDL_GL_CreateContext(window_);
     if (!glContext_ || SDL_GL_MakeCurrent(window_, glContext_) != 0 || epoxy_gl_version() < 33) {
         std::fprintf(stderr, "gfx: GL 3.3 context: %s\n", SDL_GetError());
-        if (glContext_) SDL_GL_DeleteContext(glContext_);
-        glContext_ = nullptr;
-        if (ownWindow_) SDL_DestroyWindow(window_);
-        window_ = nullptr;
+        Close();
         return ERR_NOTAVAILABLE;
     }
+    ctx_ = std::make_shared<GlContextState>();
     probed_ = false;
     Probe();
-    if (params->multiSampleType != MULTISAMPLE_NONE && static_cast<int>(params->multiSampleType) > maxSamples_) {
-        ReleaseDevice();
-        return ERR_NOTAVAILABLE;
-    }
-
-    if (params->windowed && (params->backBufferWidth == 0 || params->backBufferHeight == 0)) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        if (params->backBufferWidth == 0) params->backBufferWidth = w > 0 ? static_cast<uint32_t>(w) : 640;
-        if (params->backBufferHeight == 0) params->backBufferHeight = h > 0 ? static_cast<uint32_t>(h) : 480;
-    }
-    if (params->backBufferWidth == 0) params->backBufferWidth = 640;
-    if (params->backBufferHeight == 0) params->backBufferHeight = 480;
-    if (params->backBufferFormat == FMT_UNKNOWN) params->backBufferFormat = FMT_X8R8G8B8;
+    FillSizes(params);
     params_ = *params;
     ApplyWindowMode();
     SDL_GL_SetSwapInterval(!ownWindow_ && params_.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
 
     if (!program_.Build()) {
-        ReleaseDevice();
+        Close();
         return ERR_NOTAVAILABLE;
     }
     glGenVertexArrays(1, &vao_);
@@ -154,156 +84,132 @@ Result GlDevice::CreateDevice(uint32_t adapter, DeviceType type, SDL_Window* foc
     glGenFramebuffers(1, &drawFbo_);
     glGenFramebuffers(1, &backFbo_);
     glGenFramebuffers(1, &readFbo_);
+    glGenFramebuffers(1, &copyFbo_);
+    glGenFramebuffers(1, &resolveFbo_);
     glGenBuffers(1, &upVertices_);
     glGenBuffers(1, &upIndices_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (!CreateBackBuffer()) {
-        ReleaseDevice();
-        return ERR_OUTOFVIDEOMEMORY;
+    if (Result r = CreateBackBuffer(out); Failed(r)) {
+        *out = {};
+        Close();
+        return r;
     }
-    ResetStates();
+    AllDirty();
     return RESULT_OK;
 }
 
-bool GlDevice::CreateBackBuffer() {
-    const uint32_t w = params_.backBufferWidth, h = params_.backBufferHeight;
-    const GLsizei samples = static_cast<GLsizei>(params_.multiSampleType);
+Result GlBackend::CreateBackBuffer(BackBuffer* out) {
+    const auto w = static_cast<GLsizei>(params_.backBufferWidth), h = static_cast<GLsizei>(params_.backBufferHeight);
+    const auto samples = static_cast<GLsizei>(params_.multiSampleType);
     while (glGetError() != GL_NO_ERROR) {
     }
     GLuint rb = 0;
     glGenRenderbuffers(1, &rb);
+    out->color = std::make_unique<GlSurfaceImpl>(ctx_, rb);
     glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, BackBufferInternal(params_.backBufferFormat),
-                                     static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-    backColor_ = new GlSurface(ctx_, rb,
-                               {params_.backBufferFormat, RTYPE_SURFACE, USAGE_RENDERTARGET, POOL_DEFAULT,
-                                w * h * (params_.backBufferFormat == FMT_R5G6B5 ? 2u : 4u),
-                                params_.multiSampleType, w, h});
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, BackBufferInternal(params_.backBufferFormat), w, h);
+    backColor_ = rb;
+    GLuint db = 0;
     if (params_.enableAutoDepthStencil) {
-        GLuint db = 0;
         glGenRenderbuffers(1, &db);
+        out->depth = std::make_unique<GlSurfaceImpl>(ctx_, db);
         glBindRenderbuffer(GL_RENDERBUFFER, db);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GlDepthFormatOf(params_.autoDepthStencilFormat),
-                                         static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-        backDepth_ = new GlSurface(ctx_, db,
-                                   {params_.autoDepthStencilFormat, RTYPE_SURFACE, USAGE_DEPTHSTENCIL,
-                                    POOL_DEFAULT, w * h * BytesPerPixel(params_.autoDepthStencilFormat),
-                                    params_.multiSampleType, w, h});
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GlDepthFormatOf(params_.autoDepthStencilFormat), w,
+                                         h);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    DestroyResolveBuffer();
     if (samples > 0) {
         glGenRenderbuffers(1, &resolveColor_);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-        glRenderbufferStorage(GL_RENDERBUFFER, BackBufferInternal(params_.backBufferFormat),
-                              static_cast<GLsizei>(w), static_cast<GLsizei>(h));
-        if (!resolveFbo_) glGenFramebuffers(1, &resolveFbo_);
+        glRenderbufferStorage(GL_RENDERBUFFER, BackBufferInternal(params_.backBufferFormat), w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    // The back buffer is the first pair of targets.
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (db) {
+        const GLenum point =
+            params_.autoDepthStencilFormat == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, db);
+    }
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     ok = ok && glGetError() == GL_NO_ERROR;
-    Result r = BindTargets(backColor_, backDepth_);
-    if (Failed(r)) return false;
-    Hold(colorTarget_, backColor_);
-    Hold(depthTarget_, backDepth_);
-    return ok;
+    return ok ? RESULT_OK : ERR_OUTOFVIDEOMEMORY;
 }
 
-void GlDevice::DestroyBackBuffer() {
-    SafeRelease(colorTarget_);
-    SafeRelease(depthTarget_);
-    SafeRelease(backColor_);
-    SafeRelease(backDepth_);
+void GlBackend::DestroyResolveBuffer() {
     if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
     resolveColor_ = 0;
 }
 
-void GlDevice::ReleaseDevice() {
-    if (!glContext_) return;
+void GlBackend::Close() {
+    if (!glContext_) {
+        if (ownWindow_ && window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        ownWindow_ = false;
+        return;
+    }
     SDL_GL_MakeCurrent(window_, glContext_);
-    for (GlTexture*& t : textures_) SafeRelease(t);
-    SafeRelease(stream_);
-    SafeRelease(indices_);
-    DestroyBackBuffer();
+    DestroyResolveBuffer();
     program_.Destroy();
-    GLuint fbos[] = {drawFbo_, backFbo_, readFbo_, resolveFbo_};
-    glDeleteFramebuffers(4, fbos);
-    drawFbo_ = backFbo_ = readFbo_ = resolveFbo_ = 0;
+    GLuint fbos[] = {drawFbo_, backFbo_, readFbo_, copyFbo_, resolveFbo_};
+    glDeleteFramebuffers(5, fbos);
+    drawFbo_ = backFbo_ = readFbo_ = copyFbo_ = resolveFbo_ = 0;
     GLuint buffers[] = {upVertices_, upIndices_};
     glDeleteBuffers(2, buffers);
     upVertices_ = upIndices_ = 0;
-    upVertexBytes_ = upIndexBytes_ = 0;
     if (sampler_) glDeleteSamplers(1, &sampler_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     sampler_ = vao_ = 0;
-    // Objects still held by callers now refuse everything and free nothing.
+    backColor_ = 0;
+    // Names still held by objects die with the context.
     ctx_->alive = false;
-    ctx_ = std::make_shared<GlContextState>();
     SDL_GL_MakeCurrent(window_, nullptr);
     SDL_GL_DeleteContext(glContext_);
     glContext_ = nullptr;
     if (ownWindow_ && window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
     ownWindow_ = false;
-    inScene_ = false;
 }
 
-Result GlDevice::TestCooperativeLevel() {
+Result GlBackend::CooperativeLevel() {
     // A GL context is never lost the way the classic device was.
-    return glContext_ ? RESULT_OK : ERR_INVALIDCALL;
+    return RESULT_OK;
 }
 
-Result GlDevice::Reset(PresentParameters* params) {
-    if (!glContext_ || !params) return ERR_INVALIDCALL;
-    if (!IsBackBufferFormat(params->backBufferFormat) && params->backBufferFormat != FMT_UNKNOWN)
-        return ERR_NOTAVAILABLE;
-    if (params->enableAutoDepthStencil && !GlDepthFormatOf(params->autoDepthStencilFormat)) return ERR_NOTAVAILABLE;
-    if (params->multiSampleType != MULTISAMPLE_NONE && static_cast<int>(params->multiSampleType) > maxSamples_)
-        return ERR_NOTAVAILABLE;
+Result GlBackend::Reset(PresentParameters* params, BackBuffer* out) {
     if (params->backBufferWidth == 0 || params->backBufferHeight == 0) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        if (params->backBufferWidth == 0) params->backBufferWidth = w > 0 ? static_cast<uint32_t>(w) : 640;
-        if (params->backBufferHeight == 0) params->backBufferHeight = h > 0 ? static_cast<uint32_t>(h) : 480;
+        // Unknown sizes come from the window even when full screen.
+        PresentParameters p = *params;
+        p.windowed = true;
+        FillSizes(&p);
+        params->backBufferWidth = p.backBufferWidth;
+        params->backBufferHeight = p.backBufferHeight;
     }
-    if (params->backBufferFormat == FMT_UNKNOWN) params->backBufferFormat = FMT_X8R8G8B8;
-    for (GlTexture*& t : textures_) SafeRelease(t);
-    SafeRelease(stream_);
-    SafeRelease(indices_);
-    DestroyBackBuffer();
+    FillSizes(params);
     params_ = *params;
     params_.deviceWindow = window_;
     ApplyWindowMode();
-    inScene_ = false;
-    if (!CreateBackBuffer()) return ERR_OUTOFVIDEOMEMORY;
-    ResetStates();
+    if (Result r = CreateBackBuffer(out); Failed(r)) return r;
+    AllDirty();
     return RESULT_OK;
 }
 
 // --- frame -----------------------------------------------------------------------------
 
-Result GlDevice::BeginScene() {
-    if (!glContext_ || inScene_) return ERR_INVALIDCALL;
-    inScene_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::EndScene() {
-    if (!inScene_) return ERR_INVALIDCALL;
-    inScene_ = false;
-    return RESULT_OK;
-}
-
-Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
-                       uint32_t stencil) {
-    if (!glContext_) return ERR_INVALIDCALL;
+Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* rects, uint32_t flags, uint32_t color,
+                        float z, uint32_t stencil) {
     GLbitfield bits = 0;
     if (flags & CLEAR_TARGET) bits |= GL_COLOR_BUFFER_BIT;
-    if (depthTarget_ && (flags & CLEAR_ZBUFFER)) bits |= GL_DEPTH_BUFFER_BIT;
-    if (depthTarget_ && (flags & CLEAR_STENCIL)) bits |= GL_STENCIL_BUFFER_BIT;
+    if (state.depthTarget && (flags & CLEAR_ZBUFFER)) bits |= GL_DEPTH_BUFFER_BIT;
+    if (state.depthTarget && (flags & CLEAR_STENCIL)) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return RESULT_OK;
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -313,12 +219,13 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
                  static_cast<float>(color & 255) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     glClearStencil(static_cast<GLint>(stencil & 0xFF));
-    if (rs_[RS_DITHERENABLE]) glEnable(GL_DITHER);
+    if (state.RenderState(RS_DITHERENABLE)) glEnable(GL_DITHER);
     else glDisable(GL_DITHER);
     glEnable(GL_SCISSOR_TEST);
     // Framebuffer rows run top-first, so rectangles need no flip.
-    const int64_t vx0 = viewport_.x, vy0 = viewport_.y;
-    const int64_t vx1 = vx0 + viewport_.width, vy1 = vy0 + viewport_.height;
+    const Viewport& v = state.viewport;
+    const int64_t vx0 = v.x, vy0 = v.y;
+    const int64_t vx1 = vx0 + v.width, vy1 = vy0 + v.height;
     const uint32_t n = rects && count ? count : 1;
     for (uint32_t i = 0; i < n; ++i) {
         int64_t x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
@@ -339,7 +246,7 @@ Result GlDevice::Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32
 }
 
 // The back buffer as a single-sampled framebuffer to read from.
-GLuint GlDevice::ResolveBackBuffer() {
+GLuint GlBackend::ResolveBackBuffer() {
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     fixedDirty_ = true;
@@ -351,8 +258,7 @@ GLuint GlDevice::ResolveBackBuffer() {
     return resolveFbo_;
 }
 
-Result GlDevice::Present() {
-    if (!glContext_) return ERR_INVALIDCALL;
+Result GlBackend::Present() {
     GLuint src = ResolveBackBuffer();
     const GLint bw = static_cast<GLint>(params_.backBufferWidth), bh = static_cast<GLint>(params_.backBufferHeight);
     int dw = 0, dh = 0;
@@ -375,8 +281,7 @@ Result GlDevice::Present() {
     return RESULT_OK;
 }
 
-Result GlDevice::ReadBackBuffer(ReadbackImage* out) {
-    if (!glContext_ || !out) return ERR_INVALIDCALL;
+Result GlBackend::ReadBack(ReadbackImage* out) {
     GLuint src = ResolveBackBuffer();
     out->width = params_.backBufferWidth;
     out->height = params_.backBufferHeight;
@@ -392,53 +297,16 @@ Result GlDevice::ReadBackBuffer(ReadbackImage* out) {
 
 // --- targets ---------------------------------------------------------------------------
 
-Result GlDevice::BindTargets(GlSurface* color, GlSurface* depth) {
+Result GlBackend::BindTargets(const Surface& color, const Surface* depth) {
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    if (color->Parent())
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color->Parent()->Name(),
-                               static_cast<GLint>(color->Level()));
-    else
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color->Renderbuffer());
+    AttachColor(GL_FRAMEBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth) {
-        GLenum point = depth->Desc().format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, depth->Renderbuffer());
+        const GLenum point = depth->Desc().format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, GlRenderbuffer(*depth));
     }
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return ERR_INVALIDCALL;
-    targetWidth_ = color->Desc().width;
-    targetHeight_ = color->Desc().height;
-    viewport_ = {0, 0, targetWidth_, targetHeight_, 0.0f, 1.0f};
-    viewportDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::GetRenderTarget(Surface** out) {
-    if (!glContext_ || !out || !colorTarget_) return ERR_INVALIDCALL;
-    colorTarget_->AddRef();
-    *out = colorTarget_;
-    return RESULT_OK;
-}
-
-Result GlDevice::GetDepthStencilSurface(Surface** out) {
-    if (!glContext_ || !out) return ERR_INVALIDCALL;
-    *out = depthTarget_;
-    if (!depthTarget_) return ERR_NOTFOUND;
-    depthTarget_->AddRef();
-    return RESULT_OK;
-}
-
-Result GlDevice::SetRenderTarget(Surface* colorSurface, Surface* depthSurface) {
-    if (!glContext_) return ERR_INVALIDCALL;
-    GlSurface* color = colorSurface ? AsSurface(colorSurface) : colorTarget_;
-    GlSurface* depth = AsSurface(depthSurface);
-    if (!color || !color->Alive() || !(color->Desc().usage & USAGE_RENDERTARGET)) return ERR_INVALIDCALL;
-    if (depth && (!depth->Alive() || !(depth->Desc().usage & USAGE_DEPTHSTENCIL))) return ERR_INVALIDCALL;
-    if (Failed(BindTargets(color, depth))) {
-        BindTargets(colorTarget_, depthTarget_);
-        return ERR_INVALIDCALL;
-    }
-    Hold(colorTarget_, color);
-    Hold(depthTarget_, depth);
+    viewportDirty_ = fixedDirty_ = true;
     return RESULT_OK;
 }
 

@@ -226,7 +226,8 @@ bool Compare(int func, float a, float ref) {
 }
 
 void main() {
-    vec4 tex = vec4(0.0, 0.0, 0.0, 1.0);
+    // A stage reading the texture with none bound reads opaque white.
+    vec4 tex = vec4(1.0);
     if (uHasTexture) tex = texture(uTex0, vTex.xy / vTex.z);
     vec4 colour = vDiffuse;
     if (uColorOp != 1) {

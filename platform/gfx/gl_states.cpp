@@ -1,22 +1,11 @@
-// GlDevice states: render, stage, transform, light and material state and their GL form.
+// OpenGL backend states: render, stage, transform, light and material state in their GL form.
 #include <cmath>
 #include <cstring>
 
-#include "platform/gfx/gl_device_impl.h"
+#include "platform/gfx/gl_internal.h"
 
 namespace zep::gfx {
 namespace {
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-    Matrix r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    return r;
-}
 
 // Inverse transpose of the upper 3x3, row-major: what normals are multiplied by.
 void NormalMatrix(const Matrix& m, float out[9]) {
@@ -108,182 +97,40 @@ bool IsLinear(uint32_t f) { return f >= TEXF_LINEAR; }
 
 }  // namespace
 
-// The classic device's initial states (not the show's own defaults, which its display
-// set-up applies on top).
-void GlDevice::ResetStates() {
-    rs_.fill(0);
-    rs_[RS_ZENABLE] = params_.enableAutoDepthStencil ? ZB_TRUE : ZB_FALSE;
-    rs_[RS_FILLMODE] = FILL_SOLID;
-    rs_[RS_SHADEMODE] = SHADE_GOURAUD;
-    rs_[RS_ZWRITEENABLE] = 1;
-    rs_[RS_LASTPIXEL] = 1;
-    rs_[RS_SRCBLEND] = BLEND_ONE;
-    rs_[RS_DESTBLEND] = BLEND_ZERO;
-    rs_[RS_CULLMODE] = CULL_CCW;
-    rs_[RS_ZFUNC] = CMP_LESSEQUAL;
-    rs_[RS_ALPHAFUNC] = CMP_ALWAYS;
-    rs_[RS_FOGEND] = FloatBits(1.0f);
-    rs_[RS_FOGDENSITY] = FloatBits(1.0f);
-    rs_[RS_STENCILFAIL] = rs_[RS_STENCILZFAIL] = rs_[RS_STENCILPASS] = STENCILOP_KEEP;
-    rs_[RS_STENCILFUNC] = CMP_ALWAYS;
-    rs_[RS_STENCILMASK] = rs_[RS_STENCILWRITEMASK] = 0xFFFFFFFFu;
-    rs_[RS_TEXTUREFACTOR] = 0xFFFFFFFFu;
-    rs_[RS_CLIPPING] = 1;
-    rs_[RS_LIGHTING] = 1;
-    rs_[RS_COLORVERTEX] = 1;
-    rs_[RS_LOCALVIEWER] = 1;
-    rs_[RS_DIFFUSEMATERIALSOURCE] = MCS_COLOR1;
-    rs_[RS_SPECULARMATERIALSOURCE] = MCS_COLOR2;
-    rs_[RS_AMBIENTMATERIALSOURCE] = MCS_MATERIAL;
-    rs_[RS_EMISSIVEMATERIALSOURCE] = MCS_MATERIAL;
-    rs_[RS_POINTSIZE] = rs_[RS_POINTSIZE_MIN] = rs_[RS_POINTSCALE_A] = FloatBits(1.0f);
-    rs_[RS_POINTSIZE_MAX] = FloatBits(64.0f);
-    rs_[RS_MULTISAMPLEANTIALIAS] = 1;
-    rs_[RS_MULTISAMPLEMASK] = 0xFFFFFFFFu;
-    rs_[RS_PATCHSEGMENTS] = FloatBits(1.0f);
-    rs_[RS_COLORWRITEENABLE] = 0xF;
-    rs_[RS_BLENDOP] = BLENDOP_ADD;
-    for (uint32_t s = 0; s < kMaxTextureStages; ++s) {
-        auto& t = tss_[s];
-        t.fill(0);
-        t[TSS_COLOROP] = s == 0 ? TOP_MODULATE : TOP_DISABLE;
-        t[TSS_COLORARG1] = TA_TEXTURE;
-        t[TSS_COLORARG2] = TA_CURRENT;
-        t[TSS_ALPHAOP] = s == 0 ? TOP_SELECTARG1 : TOP_DISABLE;
-        t[TSS_ALPHAARG1] = TA_TEXTURE;
-        t[TSS_ALPHAARG2] = TA_CURRENT;
-        t[TSS_TEXCOORDINDEX] = s;
-        t[TSS_ADDRESSU] = t[TSS_ADDRESSV] = t[TSS_ADDRESSW] = TADDRESS_WRAP;
-        t[TSS_MAGFILTER] = t[TSS_MINFILTER] = TEXF_POINT;
-        t[TSS_MIPFILTER] = TEXF_NONE;
-        t[TSS_MAXANISOTROPY] = 1;
-        t[TSS_COLORARG0] = t[TSS_ALPHAARG0] = t[TSS_RESULTARG] = TA_CURRENT;
-    }
-    world_ = view_ = projection_ = kIdentityMatrix;
-    texMatrix_.fill(kIdentityMatrix);
-    material_ = {};
-    for (Light& l : lights_) {
-        l = {};
-        l.type = LIGHT_DIRECTIONAL;
-        l.diffuse = {1, 1, 1, 0};
-        l.direction = {0, 0, 1};
-    }
-    lightOn_.fill(false);
-    for (GlTexture*& t : textures_) SafeRelease(t);
-    fvf_ = FVF_MESH;
-    viewport_ = {0, 0, targetWidth_, targetHeight_, 0.0f, 1.0f};
+void GlBackend::AllDirty() {
     fixedDirty_ = uniformsDirty_ = transformsDirty_ = lightsDirty_ = samplerDirty_ = viewportDirty_ = true;
     screenUniform_ = -1;
 }
 
-// --- setters ---------------------------------------------------------------------------
-
-Result GlDevice::SetRenderState(RenderStateType state, uint32_t value) {
-    if (state > kMaxRenderState) return ERR_INVALIDCALL;
-    if (rs_[state] == value) return RESULT_OK;
-    rs_[state] = value;
-    fixedDirty_ = uniformsDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::GetRenderState(RenderStateType state, uint32_t* value) {
-    if (state > kMaxRenderState || !value) return ERR_INVALIDCALL;
-    *value = rs_[state];
-    return RESULT_OK;
-}
-
-Result GlDevice::SetTextureStageState(uint32_t stage, TextureStageStateType type, uint32_t value) {
-    if (stage >= kMaxTextureStages || type > kMaxStageState) return ERR_INVALIDCALL;
-    if (tss_[stage][type] == value) return RESULT_OK;
-    tss_[stage][type] = value;
-    if (stage == 0) uniformsDirty_ = samplerDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::GetTextureStageState(uint32_t stage, TextureStageStateType type, uint32_t* value) {
-    if (stage >= kMaxTextureStages || type > kMaxStageState || !value) return ERR_INVALIDCALL;
-    *value = tss_[stage][type];
-    return RESULT_OK;
-}
-
-Result GlDevice::SetTransform(TransformStateType type, const Matrix* m) {
-    if (!m) return ERR_INVALIDCALL;
-    if (type == TS_WORLD) world_ = *m;
-    else if (type == TS_VIEW) {
-        view_ = *m;
-        lightsDirty_ = true;
-    } else if (type == TS_PROJECTION) projection_ = *m;
-    else if (type >= TS_TEXTURE0 && type <= TS_TEXTURE7) texMatrix_[type - TS_TEXTURE0] = *m;
-    else return ERR_INVALIDCALL;
-    transformsDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::GetTransform(TransformStateType type, Matrix* m) {
-    if (!m) return ERR_INVALIDCALL;
-    if (type == TS_WORLD) *m = world_;
-    else if (type == TS_VIEW) *m = view_;
-    else if (type == TS_PROJECTION) *m = projection_;
-    else if (type >= TS_TEXTURE0 && type <= TS_TEXTURE7) *m = texMatrix_[type - TS_TEXTURE0];
-    else return ERR_INVALIDCALL;
-    return RESULT_OK;
-}
-
-Result GlDevice::SetViewport(const Viewport* vp) {
-    if (!vp || vp->width == 0 || vp->height == 0) return ERR_INVALIDCALL;
-    if (static_cast<uint64_t>(vp->x) + vp->width > targetWidth_ ||
-        static_cast<uint64_t>(vp->y) + vp->height > targetHeight_)
-        return ERR_INVALIDCALL;
-    viewport_ = *vp;
-    viewportDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::GetViewport(Viewport* vp) {
-    if (!vp) return ERR_INVALIDCALL;
-    *vp = viewport_;
-    return RESULT_OK;
-}
-
-Result GlDevice::SetMaterial(const Material* m) {
-    if (!m) return ERR_INVALIDCALL;
-    material_ = *m;
-    uniformsDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::SetLight(uint32_t index, const Light* light) {
-    if (!light || index >= kMaxLights) return ERR_INVALIDCALL;
-    if (light->type < LIGHT_POINT || light->type > LIGHT_DIRECTIONAL) return ERR_INVALIDCALL;
-    lights_[index] = *light;
-    lightsDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::LightEnable(uint32_t index, bool enable) {
-    if (index >= kMaxLights) return ERR_INVALIDCALL;
-    lightOn_[index] = enable;
-    lightsDirty_ = true;
-    return RESULT_OK;
-}
-
-Result GlDevice::SetTexture(uint32_t stage, Texture* texture) {
-    if (stage >= kMaxTextureStages) return ERR_INVALIDCALL;
-    auto* t = static_cast<GlTexture*>(texture);
-    if (t && !t->Alive()) return ERR_INVALIDCALL;
-    if (t) t->AddRef();
-    if (textures_[stage]) textures_[stage]->Release();
-    textures_[stage] = t;
-    if (stage == 0) uniformsDirty_ = true;
-    return RESULT_OK;
+void GlBackend::StateChanged(const DeviceState&, StateKind kind, uint32_t index, uint32_t) {
+    switch (kind) {
+    case StateKind::Render: fixedDirty_ = uniformsDirty_ = true; break;
+    case StateKind::Stage:
+        if (index == 0) uniformsDirty_ = samplerDirty_ = true;
+        break;
+    case StateKind::Transform:
+        transformsDirty_ = true;
+        if (index == TS_VIEW) lightsDirty_ = true;
+        break;
+    case StateKind::Viewport: viewportDirty_ = true; break;
+    case StateKind::Material: uniformsDirty_ = true; break;
+    case StateKind::Light:
+    case StateKind::LightEnable: lightsDirty_ = true; break;
+    case StateKind::Texture:
+        if (index == 0) uniformsDirty_ = true;
+        break;
+    case StateKind::VertexLayout:
+    case StateKind::Stream:
+    case StateKind::Indices: break;
+    }
 }
 
 // --- application to GL -----------------------------------------------------------------
 
-void GlDevice::ApplyViewport() {
+void GlBackend::ApplyViewport(const DeviceState& s) {
     if (!viewportDirty_) return;
     viewportDirty_ = false;
-    const Viewport& v = viewport_;
+    const Viewport& v = s.viewport;
     // Framebuffer rows run top-first, so the viewport's y needs no flip.
     glViewport(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(v.width),
                static_cast<GLsizei>(v.height));
@@ -295,34 +142,34 @@ void GlDevice::ApplyViewport() {
     glUniform2f(program_.depthMap, v.minZ, range > 0.0f ? 1.0f / range : 0.0f);
 }
 
-void GlDevice::ApplyFixedState() {
+void GlBackend::ApplyFixedState(const DeviceState& s) {
     if (!fixedDirty_) return;
     fixedDirty_ = false;
     glDisable(GL_SCISSOR_TEST);
-    if (rs_[RS_ZENABLE] && depthTarget_) glEnable(GL_DEPTH_TEST);
+    if (s.renderStates[RS_ZENABLE] && s.depthTarget) glEnable(GL_DEPTH_TEST);
     else glDisable(GL_DEPTH_TEST);
-    glDepthMask(rs_[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    glDepthFunc(GlCompare(rs_[RS_ZFUNC]));
+    glDepthMask(s.renderStates[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    glDepthFunc(GlCompare(s.renderStates[RS_ZFUNC]));
 
-    if (rs_[RS_ALPHABLENDENABLE]) {
+    if (s.renderStates[RS_ALPHABLENDENABLE]) {
         glEnable(GL_BLEND);
-        GLenum src = GlBlend(rs_[RS_SRCBLEND]), dst = GlBlend(rs_[RS_DESTBLEND]);
-        if (rs_[RS_SRCBLEND] == BLEND_BOTHSRCALPHA) {
+        GLenum src = GlBlend(s.renderStates[RS_SRCBLEND]), dst = GlBlend(s.renderStates[RS_DESTBLEND]);
+        if (s.renderStates[RS_SRCBLEND] == BLEND_BOTHSRCALPHA) {
             src = GL_SRC_ALPHA;
             dst = GL_ONE_MINUS_SRC_ALPHA;
-        } else if (rs_[RS_SRCBLEND] == BLEND_BOTHINVSRCALPHA) {
+        } else if (s.renderStates[RS_SRCBLEND] == BLEND_BOTHINVSRCALPHA) {
             src = GL_ONE_MINUS_SRC_ALPHA;
             dst = GL_SRC_ALPHA;
         }
         glBlendFunc(src, dst);
-        glBlendEquation(GlBlendOp(rs_[RS_BLENDOP]));
+        glBlendEquation(GlBlendOp(s.renderStates[RS_BLENDOP]));
     } else {
         glDisable(GL_BLEND);
     }
 
     // Culling names the winding on screen with y down; the framebuffer keeps that y
     // direction while GL judges winding with y up, so screen-clockwise is GL-CCW.
-    switch (rs_[RS_CULLMODE]) {
+    switch (s.renderStates[RS_CULLMODE]) {
     case CULL_CW:
         glEnable(GL_CULL_FACE);
         glFrontFace(GL_CW);
@@ -338,37 +185,37 @@ void GlDevice::ApplyFixedState() {
         break;
     }
 
-    switch (rs_[RS_FILLMODE]) {
+    switch (s.renderStates[RS_FILLMODE]) {
     case FILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
     case FILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
     default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
     }
 
-    const uint32_t mask = rs_[RS_COLORWRITEENABLE];
+    const uint32_t mask = s.renderStates[RS_COLORWRITEENABLE];
     glColorMask((mask & COLORWRITE_RED) != 0, (mask & COLORWRITE_GREEN) != 0, (mask & COLORWRITE_BLUE) != 0,
                 (mask & COLORWRITE_ALPHA) != 0);
 
-    if (rs_[RS_STENCILENABLE] && depthTarget_) {
+    if (s.renderStates[RS_STENCILENABLE] && s.depthTarget) {
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GlCompare(rs_[RS_STENCILFUNC]), static_cast<GLint>(rs_[RS_STENCILREF] & 0xFF),
-                      rs_[RS_STENCILMASK]);
-        glStencilOp(GlStencilOp(rs_[RS_STENCILFAIL]), GlStencilOp(rs_[RS_STENCILZFAIL]),
-                    GlStencilOp(rs_[RS_STENCILPASS]));
-        glStencilMask(rs_[RS_STENCILWRITEMASK]);
+        glStencilFunc(GlCompare(s.renderStates[RS_STENCILFUNC]), static_cast<GLint>(s.renderStates[RS_STENCILREF] & 0xFF),
+                      s.renderStates[RS_STENCILMASK]);
+        glStencilOp(GlStencilOp(s.renderStates[RS_STENCILFAIL]), GlStencilOp(s.renderStates[RS_STENCILZFAIL]),
+                    GlStencilOp(s.renderStates[RS_STENCILPASS]));
+        glStencilMask(s.renderStates[RS_STENCILWRITEMASK]);
     } else {
         glDisable(GL_STENCIL_TEST);
     }
 
-    if (rs_[RS_DITHERENABLE]) glEnable(GL_DITHER);
+    if (s.renderStates[RS_DITHERENABLE]) glEnable(GL_DITHER);
     else glDisable(GL_DITHER);
-    if (rs_[RS_MULTISAMPLEANTIALIAS]) glEnable(GL_MULTISAMPLE);
+    if (s.renderStates[RS_MULTISAMPLEANTIALIAS]) glEnable(GL_MULTISAMPLE);
     else glDisable(GL_MULTISAMPLE);
 }
 
-void GlDevice::ApplySampler() {
+void GlBackend::ApplySampler(const DeviceState& s) {
     if (!samplerDirty_) return;
     samplerDirty_ = false;
-    const auto& t = tss_[0];
+    const auto& t = s.stageStates[0];
     const bool minLinear = IsLinear(t[TSS_MINFILTER]);
     GLint minFilter;
     switch (t[TSS_MIPFILTER]) {
@@ -387,18 +234,18 @@ void GlDevice::ApplySampler() {
     glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, border);
 }
 
-void GlDevice::ApplyUniforms() {
+void GlBackend::ApplyUniforms(const DeviceState& s) {
     const GlProgram& p = program_;
     glUseProgram(p.program);
     if (transformsDirty_) {
         transformsDirty_ = false;
-        Matrix wv = Multiply(world_, view_);
+        const Matrix wv = MatrixMultiply(s.world, s.view);
         glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &wv.m[0][0]);
-        glUniformMatrix4fv(p.projection, 1, GL_FALSE, &projection_.m[0][0]);
+        glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.projection.m[0][0]);
         float n[9];
         NormalMatrix(wv, n);
         glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
-        glUniformMatrix4fv(p.texMatrix, 1, GL_FALSE, &texMatrix_[0].m[0][0]);
+        glUniformMatrix4fv(p.texMatrix, 1, GL_FALSE, &s.textureTransforms[0].m[0][0]);
     }
     if (lightsDirty_) {
         lightsDirty_ = false;
@@ -406,10 +253,10 @@ void GlDevice::ApplyUniforms() {
         GLint type[kMaxLights];
         float diffuse[kMaxLights][4], specular[kMaxLights][4], ambient[kMaxLights][4];
         float pos[kMaxLights][3], dir[kMaxLights][3], atten[kMaxLights][4], spot[kMaxLights][3];
-        const Matrix& v = view_;
+        const Matrix& v = s.view;
         for (uint32_t i = 0; i < kMaxLights; ++i) {
-            if (!lightOn_[i]) continue;
-            const Light& l = lights_[i];
+            if (!s.lightOn[i]) continue;
+            const Light& l = s.lights[i];
             type[count] = static_cast<GLint>(l.type);
             std::memcpy(diffuse[count], &l.diffuse, sizeof diffuse[count]);
             std::memcpy(specular[count], &l.specular, sizeof specular[count]);
@@ -447,26 +294,26 @@ void GlDevice::ApplyUniforms() {
     }
     if (uniformsDirty_) {
         uniformsDirty_ = false;
-        glUniform1i(p.normalize, rs_[RS_NORMALIZENORMALS] != 0);
-        glUniform1i(p.lighting, rs_[RS_LIGHTING] != 0);
-        glUniform1i(p.colorVertex, rs_[RS_COLORVERTEX] != 0);
-        glUniform1i(p.diffuseSrc, static_cast<GLint>(rs_[RS_DIFFUSEMATERIALSOURCE]));
-        glUniform1i(p.specularSrc, static_cast<GLint>(rs_[RS_SPECULARMATERIALSOURCE]));
-        glUniform1i(p.ambientSrc, static_cast<GLint>(rs_[RS_AMBIENTMATERIALSOURCE]));
-        glUniform1i(p.emissiveSrc, static_cast<GLint>(rs_[RS_EMISSIVEMATERIALSOURCE]));
-        glUniform4fv(p.matDiffuse, 1, &material_.diffuse.r);
-        glUniform4fv(p.matAmbient, 1, &material_.ambient.r);
-        glUniform4fv(p.matSpecular, 1, &material_.specular.r);
-        glUniform4fv(p.matEmissive, 1, &material_.emissive.r);
-        glUniform1f(p.matPower, material_.power);
+        glUniform1i(p.normalize, s.renderStates[RS_NORMALIZENORMALS] != 0);
+        glUniform1i(p.lighting, s.renderStates[RS_LIGHTING] != 0);
+        glUniform1i(p.colorVertex, s.renderStates[RS_COLORVERTEX] != 0);
+        glUniform1i(p.diffuseSrc, static_cast<GLint>(s.renderStates[RS_DIFFUSEMATERIALSOURCE]));
+        glUniform1i(p.specularSrc, static_cast<GLint>(s.renderStates[RS_SPECULARMATERIALSOURCE]));
+        glUniform1i(p.ambientSrc, static_cast<GLint>(s.renderStates[RS_AMBIENTMATERIALSOURCE]));
+        glUniform1i(p.emissiveSrc, static_cast<GLint>(s.renderStates[RS_EMISSIVEMATERIALSOURCE]));
+        glUniform4fv(p.matDiffuse, 1, &s.material.diffuse.r);
+        glUniform4fv(p.matAmbient, 1, &s.material.ambient.r);
+        glUniform4fv(p.matSpecular, 1, &s.material.specular.r);
+        glUniform4fv(p.matEmissive, 1, &s.material.emissive.r);
+        glUniform1f(p.matPower, s.material.power);
         float c[4];
-        Color4(rs_[RS_AMBIENT], c);
+        Color4(s.renderStates[RS_AMBIENT], c);
         glUniform4fv(p.globalAmbient, 1, c);
-        glUniform1i(p.specularEnable, rs_[RS_SPECULARENABLE] != 0);
-        glUniform1i(p.addSpecular, rs_[RS_SPECULARENABLE] != 0);
-        glUniform1i(p.localViewer, rs_[RS_LOCALVIEWER] != 0);
+        glUniform1i(p.specularEnable, s.renderStates[RS_SPECULARENABLE] != 0);
+        glUniform1i(p.addSpecular, s.renderStates[RS_SPECULARENABLE] != 0);
+        glUniform1i(p.localViewer, s.renderStates[RS_LOCALVIEWER] != 0);
 
-        const auto& t = tss_[0];
+        const auto& t = s.stageStates[0];
         glUniform1i(p.texGen, static_cast<GLint>((t[TSS_TEXCOORDINDEX] >> 16) & 3));
         glUniform1i(p.texTransform, static_cast<GLint>(t[TSS_TEXTURETRANSFORMFLAGS] & 0x1FF));
         glUniform1i(p.colorOp, static_cast<GLint>(t[TSS_COLOROP]));
@@ -475,22 +322,22 @@ void GlDevice::ApplyUniforms() {
         glUniform1i(p.alphaOp, static_cast<GLint>(t[TSS_ALPHAOP]));
         glUniform1i(p.alphaArg1, static_cast<GLint>(t[TSS_ALPHAARG1]));
         glUniform1i(p.alphaArg2, static_cast<GLint>(t[TSS_ALPHAARG2]));
-        Color4(rs_[RS_TEXTUREFACTOR], c);
+        Color4(s.renderStates[RS_TEXTUREFACTOR], c);
         glUniform4fv(p.tfactor, 1, c);
-        glUniform1i(p.alphaTest, rs_[RS_ALPHATESTENABLE] != 0);
-        glUniform1i(p.alphaFunc, static_cast<GLint>(rs_[RS_ALPHAFUNC]));
-        glUniform1f(p.alphaRef, static_cast<float>(rs_[RS_ALPHAREF] & 0xFF));
+        glUniform1i(p.alphaTest, s.renderStates[RS_ALPHATESTENABLE] != 0);
+        glUniform1i(p.alphaFunc, static_cast<GLint>(s.renderStates[RS_ALPHAFUNC]));
+        glUniform1f(p.alphaRef, static_cast<float>(s.renderStates[RS_ALPHAREF] & 0xFF));
         GLint fog = 0;
-        if (rs_[RS_FOGENABLE]) fog = static_cast<GLint>(rs_[RS_FOGTABLEMODE] ? rs_[RS_FOGTABLEMODE] : rs_[RS_FOGVERTEXMODE]);
+        if (s.renderStates[RS_FOGENABLE]) fog = static_cast<GLint>(s.renderStates[RS_FOGTABLEMODE] ? s.renderStates[RS_FOGTABLEMODE] : s.renderStates[RS_FOGVERTEXMODE]);
         glUniform1i(p.fogMode, fog & 3);
-        Color4(rs_[RS_FOGCOLOR], c);
+        Color4(s.renderStates[RS_FOGCOLOR], c);
         glUniform3fv(p.fogColor, 1, c);
-        glUniform3f(p.fogParams, BitsFloat(rs_[RS_FOGSTART]), BitsFloat(rs_[RS_FOGEND]), BitsFloat(rs_[RS_FOGDENSITY]));
-        GlTexture* tex = textures_[0];
-        bool bound = tex && tex->Name() != 0;
+        glUniform3f(p.fogParams, BitsFloat(s.renderStates[RS_FOGSTART]), BitsFloat(s.renderStates[RS_FOGEND]), BitsFloat(s.renderStates[RS_FOGDENSITY]));
+        const GLuint tex = GlName(s.textures[0]);
+        const bool bound = tex != 0;
         glUniform1i(p.hasTexture, bound);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, bound ? tex->Name() : 0);
+        glBindTexture(GL_TEXTURE_2D, tex);
     }
 }
 

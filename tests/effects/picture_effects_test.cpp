@@ -5,7 +5,7 @@
 
 #include "effects/image_effect.h"
 #include "effects/scroll_effect.h"
-#include "platform/gfx/recording_device.h"
+#include "platform/gfx/recording_backend.h"
 #include "render/display.h"
 #include "render/state_cache.h"
 #include "render/texture_manager.h"
@@ -43,9 +43,9 @@ protected:
         return e;
     }
     static size_t Draws() {
-        return static_cast<gfx::RecordingDevice*>(GetDevice())->CountOf("DrawIndexedPrimitiveUP");
+        return gfx::RecorderOf(GetDevice())->CountOf("DrawIndexedPrimitiveUP");
     }
-    static void ClearCalls() { static_cast<gfx::RecordingDevice*>(GetDevice())->ClearCalls(); }
+    static void ClearCalls() { gfx::RecorderOf(GetDevice())->ClearCalls(); }
 };
 
 TEST_F(PictureEffects, FlipBookLoopsOverItsFramesFromStart) {

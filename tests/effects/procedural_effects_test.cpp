@@ -12,7 +12,7 @@
 #include "effects/metaball_field.h"
 #include "effects/pirulas_effect.h"
 #include "effects/tunnel_effect.h"
-#include "platform/gfx/recording_device.h"
+#include "platform/gfx/recording_backend.h"
 #include "render/display.h"
 #include "render/state_cache.h"
 #include "tests/effects/effect_rig.h"
@@ -22,13 +22,13 @@ namespace {
 
 using ProceduralEffects = RecordedEffectTest;
 
-float Word(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
+gfx::RecordingBackend& Recorder() { return *gfx::RecorderOf(GetDevice()); }
+const gfx::DeviceState& DeviceNow() { return GetDevice()->State(); }
+int EnabledLights() {
+    int n = 0;
+    for (bool on : DeviceNow().lightOn) n += on;
+    return n;
 }
-
-gfx::RecordingDevice& Recorder() { return *static_cast<gfx::RecordingDevice*>(GetDevice()); }
 
 bool SameGeometry(const std::vector<SubmittedItem>& a, const std::vector<SubmittedItem>& b) {
     if (a.size() != b.size()) return false;
@@ -121,12 +121,12 @@ TEST_F(ProceduralEffects, CreeperRepeatsEveryTwentyFourSecondsAndSwitchesLightin
     Frame(creeper, 24.0f);
     EXPECT_TRUE(SameGeometry(atZero, Submitted()));
     // The light sits at the eye; lighting goes on for the ribbons and off after them.
-    const auto lights = Recorder().CallsOf("SetLight");
-    ASSERT_EQ(lights.size(), 1u);
-    EXPECT_EQ(Word(lights[0].args[14]), 0.0f);
-    EXPECT_EQ(Word(lights[0].args[15]), 0.0f);
-    EXPECT_EQ(Word(lights[0].args[16]), 0.0f);
-    EXPECT_EQ(Word(lights[0].args[20]), 100.0f);  // range
+    ASSERT_EQ(EnabledLights(), 1);
+    const gfx::Light& light = DeviceNow().lights[0];
+    EXPECT_EQ(light.position.x, 0.0f);
+    EXPECT_EQ(light.position.y, 0.0f);
+    EXPECT_EQ(light.position.z, 0.0f);
+    EXPECT_EQ(light.range, 100.0f);
     Submitted().clear();
     Frame(creeper, 10.0f);
     EXPECT_FALSE(SameGeometry(atZero, Submitted()));
@@ -143,11 +143,10 @@ TEST_F(ProceduralEffects, WaterLightBobsAndLightingEndsOff) {
         Recorder().ClearCalls();
         Submitted().clear();
         EXPECT_EQ(Frame(water, r.t), 1);
-        const auto lights = Recorder().CallsOf("SetLight");
-        ASSERT_EQ(lights.size(), 1u);
-        EXPECT_NEAR(Word(lights[0].args[15]), r.y, 1e-5f) << r.t;
-        EXPECT_EQ(Word(lights[0].args[20]), 11120.0f);
-        EXPECT_EQ(Recorder().CountOf("LightEnable"), 1u);
+        ASSERT_EQ(EnabledLights(), 1);
+        EXPECT_TRUE(DeviceNow().lightOn[0]);
+        EXPECT_NEAR(DeviceNow().lights[0].position.y, r.y, 1e-5f) << r.t;
+        EXPECT_EQ(DeviceNow().lights[0].range, 11120.0f);
         ASSERT_EQ(Submitted().size(), 1u);
         EXPECT_EQ(Submitted()[0].item.vertexCount, 10000u);
         EXPECT_EQ(Submitted()[0].item.triangleCount, 19602u);
@@ -166,10 +165,8 @@ TEST_F(ProceduralEffects, PirulasDrawTwentyBeamsOneByOne) {
         EXPECT_EQ(std::memcmp(s.vertices.data(), Submitted()[0].vertices.data(), 3 * sizeof(MeshVertex)), 0);
     }
     // The device viewport ends up on the whole back buffer.
-    const auto viewports = Recorder().CallsOf("SetViewport");
-    ASSERT_FALSE(viewports.empty());
-    EXPECT_EQ(viewports.back().args[2], 640u);
-    EXPECT_EQ(viewports.back().args[3], 480u);
+    EXPECT_EQ(DeviceNow().viewport.width, 640u);
+    EXPECT_EQ(DeviceNow().viewport.height, 480u);
 }
 
 TEST_F(ProceduralEffects, HairDrawsTheSameTriangleAtEveryTime) {

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <memory>
 
-#include "platform/gfx/recording_device.h"
+#include "platform/gfx/recording_backend.h"
 #include "render/display.h"
 #include "render/resource_manager.h"
 #include "render/shader_manager.h"
@@ -20,7 +20,7 @@ namespace zep::fxtest {
 
 namespace {
 
-std::unique_ptr<gfx::Device> MakeRecorder() { return std::make_unique<gfx::RecordingDevice>(); }
+std::unique_ptr<gfx::Device> MakeRecorder() { return gfx::MakeRecordingDevice(); }
 
 // Smooth patterns (so that the pictures depend little on the device's filtering): waves
 // for the tunnel and the water, seamless under wrap addressing, and an environment map.

@@ -69,13 +69,21 @@ TEST_F(GlTest, StageZeroColourOperations) {
     }
 }
 
-TEST_F(GlTest, NoTextureSamplesOpaqueBlack) {
-    Plain();
-    dev->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
-    dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
-    dev->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
-    Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0.0f, 0xFFFFFFFFu);
-    EXPECT_EQ(Pixel(10, 10), 0xFF000000u);
+// With no texture bound, the texture argument reads opaque white in colour and alpha.
+TEST_F(GlTest, NoTextureReadsOpaqueWhite) {
+    for (uint32_t diffuse : {0xFFFFFFFFu, 0x00FF0000u, 0x8000FF00u}) {
+        Plain();
+        dev->SetRenderState(RS_ALPHABLENDENABLE, 1);
+        dev->SetRenderState(RS_SRCBLEND, BLEND_SRCALPHA);
+        dev->SetRenderState(RS_DESTBLEND, BLEND_INVSRCALPHA);
+        dev->SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+        dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        dev->SetTextureStageState(0, TSS_COLORARG2, TA_DIFFUSE);
+        dev->SetTextureStageState(0, TSS_ALPHAARG1, TA_TEXTURE);
+        Quad(-0.5f, -0.5f, 63.5f, 63.5f, 0.0f, diffuse);
+        EXPECT_EQ(Pixel(10, 10), diffuse | 0xFF000000u) << std::hex << diffuse;
+        dev->SetRenderState(RS_ALPHABLENDENABLE, 0);
+    }
 }
 
 struct BlendCase {

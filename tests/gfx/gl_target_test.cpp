@@ -153,14 +153,14 @@ TEST_F(GlTest, DynamicBuffersDrawFromTheirRingOffsets) {
 }
 
 TEST_F(GlTest, ResetResizesTheBackBufferAndRestoresInitialStates) {
-    dev->SetRenderState(RS_LIGHTING, 0);
+    dev->SetRenderState(RS_LIGHTING, 1);
     PresentParameters p = params;
     p.backBufferWidth = 320;
     p.backBufferHeight = 240;
     ASSERT_EQ(dev->Reset(&p), RESULT_OK);
     uint32_t v = 0;
     dev->GetRenderState(RS_LIGHTING, &v);
-    EXPECT_EQ(v, 1u);
+    EXPECT_EQ(v, 0u);
     Plain(0xFF336699u);
     Read();
     EXPECT_EQ(image.width, 320u);

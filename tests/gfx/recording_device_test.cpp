@@ -1,5 +1,6 @@
-// Tests of the recording device: the record, the check table, lost devices, memory objects.
-#include "platform/gfx/recording_device.h"
+// Tests of the device over the recording backend: the record, the check table, lost devices,
+// objects.
+#include "platform/gfx/recording_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +18,33 @@ protected:
         params.enableAutoDepthStencil = true;
         params.autoDepthStencilFormat = FMT_D16;
         ASSERT_EQ(dev.CreateDevice(0, DEVTYPE_HAL, nullptr, CREATE_MIXED_VERTEXPROCESSING, &params), RESULT_OK);
-        dev.ClearCalls();
+        rec->ClearCalls();
     }
-    RecordingDevice dev;
+    RecordingBackend* rec = nullptr;
+    std::unique_ptr<Device> owner = MakeRecordingDevice(nullptr, &rec);
+    Device& dev = *owner;
     PresentParameters params;
 };
 
 TEST_F(RecordingTest, RecordsCallsWithTheirArguments) {
     dev.SetRenderState(RS_ALPHABLENDENABLE, 1);
-    dev.SetTextureStageState(0, TSS_COLOROP, TOP_MODULATE);
+    dev.SetTextureStageState(0, TSS_COLOROP, TOP_ADD);
     dev.SetRenderState(RS_FOGSTART, FloatBits(2.5f));
-    Viewport vp{0, 0, 512, 512, 0.0f, 1.0f};
+    dev.SetRenderState(RS_ALPHABLENDENABLE, 1);  // unchanged: nothing reaches the backend
+    Viewport vp{0, 0, 320, 240, 0.0f, 1.0f};
     dev.SetViewport(&vp);
-    const std::vector<std::string> want = {"SetRenderState 27 1", "SetTextureStageState 0 1 4",
+    const std::vector<std::string> want = {"SetRenderState 27 1", "SetTextureStageState 0 1 7",
                                            "SetRenderState 36 " + std::to_string(FloatBits(2.5f)),
-                                           "SetViewport 0 0 512 512 0 " + std::to_string(FloatBits(1.0f))};
-    EXPECT_EQ(dev.Texts(), want);
-    EXPECT_EQ(dev.CountOf("SetRenderState"), 2u);
-    EXPECT_EQ(dev.RenderState(RS_ALPHABLENDENABLE), 1u);
-    EXPECT_EQ(dev.StageState(0, TSS_COLOROP), static_cast<uint32_t>(TOP_MODULATE));
+                                           "SetViewport 0 0 320 240 0 " + std::to_string(FloatBits(1.0f))};
+    EXPECT_EQ(rec->Texts(), want);
+    EXPECT_EQ(rec->CountOf("SetRenderState"), 2u);
+    EXPECT_EQ(rec->RenderState(RS_ALPHABLENDENABLE), 1u);
+    EXPECT_EQ(rec->StageState(0, TSS_COLOROP), static_cast<uint32_t>(TOP_ADD));
 }
 
 TEST_F(RecordingTest, AnswersChecksFromItsTable) {
     // A D16-only adapter without multisampling.
-    dev.answerCheck = [](const CheckQuery& q) -> Result {
+    rec->answerCheck = [](const CheckQuery& q) -> Result {
         switch (q.kind) {
         case CheckKind::DeviceFormat:
             return (q.usage & USAGE_DEPTHSTENCIL) && q.format != FMT_D16 ? ERR_NOTAVAILABLE : RESULT_OK;
@@ -66,27 +70,27 @@ TEST_F(RecordingTest, AnswersChecksFromItsTable) {
               ERR_NOTAVAILABLE);
     EXPECT_EQ(dev.CheckDeviceFormat(0, DEVTYPE_HAL, FMT_X8R8G8B8, 0, RTYPE_TEXTURE, FMT_A8R8G8B8), RESULT_OK);
     // Every check is on the record too.
-    EXPECT_EQ(dev.CallsOf("CheckDepthStencilMatch").at(0).args,
-              (std::vector<uint32_t>{0, DEVTYPE_HAL, FMT_X8R8G8B8, FMT_X8R8G8B8, FMT_D16}));
+    EXPECT_EQ(rec->CallsOf("CheckDepthStencilMatch").at(0).args,
+              (std::vector<uint32_t>{FMT_X8R8G8B8, FMT_X8R8G8B8, FMT_D16, 0, 0, 0, 0}));
 }
 
 TEST_F(RecordingTest, LostDeviceAndReset) {
-    dev.cooperativeLevel = ERR_DEVICELOST;
+    rec->cooperativeLevel = ERR_DEVICELOST;
     EXPECT_EQ(dev.TestCooperativeLevel(), ERR_DEVICELOST);
     EXPECT_TRUE(Failed(dev.Reset(&params)));  // cannot reset while lost
-    dev.cooperativeLevel = ERR_DEVICENOTRESET;
+    rec->cooperativeLevel = ERR_DEVICENOTRESET;
     dev.SetRenderState(RS_LIGHTING, 1);
     ASSERT_EQ(dev.Reset(&params), RESULT_OK);
     EXPECT_EQ(dev.TestCooperativeLevel(), RESULT_OK);
-    EXPECT_EQ(dev.RenderState(RS_LIGHTING), 0u);  // states start again
-    dev.failing.insert("Reset");
-    dev.cooperativeLevel = ERR_DEVICENOTRESET;
+    EXPECT_EQ(rec->RenderState(RS_LIGHTING), 0u);  // states start again
+    rec->failing.insert("Reset");
+    rec->cooperativeLevel = ERR_DEVICENOTRESET;
     EXPECT_EQ(dev.Reset(&params), ERR_INVALIDCALL);
-    EXPECT_EQ(dev.CountOf("Reset"), 3u);
+    EXPECT_EQ(rec->CountOf("Reset"), 3u);
 }
 
 TEST_F(RecordingTest, FailingCallsAreRecordedAndFail) {
-    dev.failing = {"CreateTexture", "VertexBuffer.Lock"};
+    rec->failing = {"CreateTexture", "VertexBuffer.Lock"};
     Texture* t = nullptr;
     EXPECT_EQ(dev.CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), ERR_INVALIDCALL);
     EXPECT_EQ(t, nullptr);
@@ -94,7 +98,7 @@ TEST_F(RecordingTest, FailingCallsAreRecordedAndFail) {
     ASSERT_EQ(dev.CreateVertexBuffer(100, USAGE_WRITEONLY | USAGE_DYNAMIC, FVF_MESH, POOL_DEFAULT, &vb), RESULT_OK);
     void* p = nullptr;
     EXPECT_EQ(vb->Lock(0, 10, &p, LOCK_DISCARD), ERR_INVALIDCALL);
-    EXPECT_EQ(dev.CallsOf("VertexBuffer.Lock").at(0).args,
+    EXPECT_EQ(rec->CallsOf("VertexBuffer.Lock").at(0).args,
               (std::vector<uint32_t>{vb->Id(), 0, 10, LOCK_DISCARD}));
     vb->Release();
 }
@@ -179,10 +183,10 @@ TEST_F(RecordingTest, TargetsHandOutReferences) {
 TEST(Recording, ObjectsOutliveTheDevice) {
     Texture* t = nullptr;
     {
-        RecordingDevice dev;
+        auto dev = MakeRecordingDevice();
         PresentParameters p;
-        ASSERT_EQ(dev.CreateDevice(0, DEVTYPE_HAL, nullptr, 0, &p), RESULT_OK);
-        ASSERT_EQ(dev.CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), RESULT_OK);
+        ASSERT_EQ(dev->CreateDevice(0, DEVTYPE_HAL, nullptr, 0, &p), RESULT_OK);
+        ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), RESULT_OK);
     }
     LockedRect lr;
     EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), ERR_INVALIDDEVICE);

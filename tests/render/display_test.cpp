@@ -1,5 +1,7 @@
 // Display set-up, state caches and resource manager over the recording device.
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "render/state_cache.h"
 #include "render_fixture.h"
@@ -17,27 +19,40 @@ protected:
 using CacheTest = RenderTest;
 using RingTest = RenderTest;
 
+// Counts the calls that reach the device (its front), whatever they change.
+struct CallCounter final : CallHook {
+    std::map<std::string, int> calls;
+    void Enter(const char* op) override { ++calls[op]; }
+    void Leave(const char*) override {}
+};
+
 TEST_F(CacheTest, CachedSettersSkipUnchangedValuesAndForcingSettersAlwaysCall) {
+    CallCounter counter;
+    GetDevice()->SetCallHook(&counter);
     // Defaults are in force: CULLMODE counter-clockwise, stage 0 COLOROP modulate.
     SetRenderStateCached(RS_CULLMODE, CULL_CCW);
     SetStageStateCached(0, TSS_COLOROP, TOP_MODULATE);
-    EXPECT_EQ(0u, device().CountOf("SetRenderState"));
-    EXPECT_EQ(0u, device().CountOf("SetTextureStageState"));
+    EXPECT_EQ(0, counter.calls["SetRenderState"]);
+    EXPECT_EQ(0, counter.calls["SetTextureStageState"]);
 
     SetRenderStateCached(RS_CULLMODE, CULL_NONE);
     SetRenderStateCached(RS_CULLMODE, CULL_NONE);
     SetStageStateCached(3, TSS_ADDRESSU, TADDRESS_CLAMP);
     SetStageStateCached(3, TSS_ADDRESSU, TADDRESS_CLAMP);
-    EXPECT_EQ(1u, device().CountOf("SetRenderState"));
-    EXPECT_EQ(1u, device().CountOf("SetTextureStageState"));
+    EXPECT_EQ(1, counter.calls["SetRenderState"]);
+    EXPECT_EQ(1, counter.calls["SetTextureStageState"]);
     EXPECT_EQ(CULL_NONE, device().RenderState(RS_CULLMODE));
     EXPECT_EQ(TADDRESS_CLAMP, device().StageState(3, TSS_ADDRESSU));
 
     ForceRenderState(RS_CULLMODE, CULL_NONE);
     ForceRenderState(RS_CULLMODE, CULL_NONE);
     ForceStageState(3, TSS_ADDRESSU, TADDRESS_CLAMP);
-    EXPECT_EQ(3u, device().CountOf("SetRenderState"));
-    EXPECT_EQ(2u, device().CountOf("SetTextureStageState"));
+    EXPECT_EQ(3, counter.calls["SetRenderState"]);
+    EXPECT_EQ(2, counter.calls["SetTextureStageState"]);
+    // The device itself passes on only what changed.
+    EXPECT_EQ(1u, device().CountOf("SetRenderState"));
+    EXPECT_EQ(1u, device().CountOf("SetTextureStageState"));
+    GetDevice()->SetCallHook(nullptr);
 }
 
 TEST_F(CacheTest, DefaultsReachTheDeviceAndResetReappliesThem) {
@@ -86,7 +101,7 @@ struct ModeRow {
 
 std::vector<ModeRow> g_rows;
 
-void ShapeAdapter(RecordingDevice& d) {
+void ShapeAdapter(RecordingBackend& d) {
     d.modes.clear();
     for (const ModeRow& r : g_rows) d.modes.push_back({r.width, r.height, r.refresh, r.format});
     d.answerCheck = [](const CheckQuery& q) -> Result {
@@ -221,11 +236,9 @@ TEST_F(RingTest, Viewport640ScalesToTheRenderTarget) {
     EXPECT_EQ(nullptr, GetResourceTexture(depth));
     ASSERT_EQ(0, PushRenderTarget(rt, depth));
     EXPECT_EQ(512.0f, GetTargetWidth());
-    device().ClearCalls();
     SetViewport640(0, 0, 640, 480);
-    const auto vps = device().CallsOf("SetViewport");
-    ASSERT_EQ(1u, vps.size());
-    EXPECT_EQ((std::vector<uint32_t>{0, 0, 512, 512}), std::vector<uint32_t>(vps[0].args.begin(), vps[0].args.begin() + 4));
+    const Viewport& vp = GetDevice()->State().viewport;
+    EXPECT_EQ((std::vector<uint32_t>{0, 0, 512, 512}), (std::vector<uint32_t>{vp.x, vp.y, vp.width, vp.height}));
     EXPECT_EQ(0, PopRenderTarget());
     EXPECT_EQ(640.0f, GetTargetWidth());
     EXPECT_EQ(480u, static_cast<uint32_t>(ScaleY(480.0f)));

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gfx/recording_device.h"
+#include "platform/gfx/recording_backend.h"
 #include "render/display.h"
 #include "render/resource_manager.h"
 #include "render/shader_manager.h"
@@ -17,29 +17,22 @@ using namespace zep;
 
 // A device that answers the drawing calls without recording them, so the queue's own
 // work (sorting, batching, transforming into the rings, state filtering) is measured.
-class QuietDevice final : public gfx::RecordingDevice {
+class QuietBackend final : public gfx::RecordingBackend {
 public:
-    gfx::Result SetRenderState(gfx::RenderStateType, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetTextureStageState(uint32_t, gfx::TextureStageStateType, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetTransform(gfx::TransformStateType, const gfx::Matrix*) override { return gfx::RESULT_OK; }
-    gfx::Result SetMaterial(const gfx::Material*) override { return gfx::RESULT_OK; }
-    gfx::Result SetTexture(uint32_t, gfx::Texture*) override { return gfx::RESULT_OK; }
-    gfx::Result SetVertexShader(uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetStreamSource(uint32_t, gfx::VertexBuffer*, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetIndices(gfx::IndexBuffer*, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result DrawIndexedPrimitive(gfx::PrimitiveType, uint32_t, uint32_t, uint32_t, uint32_t primCount) override {
-        triangles += primCount;
+    void StateChanged(const gfx::DeviceState&, gfx::StateKind, uint32_t, uint32_t) override {}
+    gfx::Result Draw(const gfx::DeviceState&, const gfx::DrawCall& call) override {
+        if (!call.vertexData) triangles += call.primCount;
         return gfx::RESULT_OK;
     }
     uint64_t triangles = 0;
 };
 
-QuietDevice* g_device = nullptr;
+QuietBackend* g_device = nullptr;
 
 std::unique_ptr<gfx::Device> MakeQuiet() {
-    auto d = std::make_unique<QuietDevice>();
-    g_device = d.get();
-    return d;
+    auto backend = std::make_unique<QuietBackend>();
+    g_device = backend.get();
+    return gfx::MakeRecordingDevice(std::move(backend));
 }
 
 // Item geometry: `triangles` independent triangles over 3 * triangles vertices.

@@ -1,4 +1,4 @@
-// Test fixture: the rendering core over a RecordingDevice, and small picture files.
+// Test fixture: the rendering core over a recording device, and small picture files.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gfx/recording_device.h"
+#include "platform/gfx/recording_backend.h"
 #include "platform/report/message_box.h"
 #include "render/display.h"
 #include "render/resource_manager.h"
@@ -29,33 +29,16 @@ inline std::vector<std::string>& Boxes() {
 inline void RecordBox(const char*, const char* text) { Boxes().push_back(text); }
 
 // The device the display object was made of.
-inline gfx::RecordingDevice*& CurrentRecorder() {
-    static gfx::RecordingDevice* device = nullptr;
-    return device;
+inline gfx::RecordingBackend*& CurrentRecorder() {
+    static gfx::RecordingBackend* backend = nullptr;
+    return backend;
 }
 
 // Hooks a test may set before InitDirect3D to shape the adapter.
-inline void (*&AdapterSetup())(gfx::RecordingDevice&) {
-    static void (*setup)(gfx::RecordingDevice&) = nullptr;
+inline void (*&AdapterSetup())(gfx::RecordingBackend&) {
+    static void (*setup)(gfx::RecordingBackend&) = nullptr;
     return setup;
 }
-
-// A recording device that also keeps the vertices of draws from memory.
-class CapturingDevice : public gfx::RecordingDevice {
-public:
-    std::vector<std::vector<gfx::ScreenVertex>> screenDraws;
-
-    gfx::Result DrawIndexedPrimitiveUP(gfx::PrimitiveType type, uint32_t minVertexIndex, uint32_t numVertices,
-                                       uint32_t primCount, const void* indexData, gfx::Format indexFormat,
-                                       const void* vertexData, uint32_t stride) override {
-        if (stride == sizeof(gfx::ScreenVertex) && vertexData) {
-            const auto* v = static_cast<const gfx::ScreenVertex*>(vertexData);
-            screenDraws.emplace_back(v + minVertexIndex, v + minVertexIndex + numVertices);
-        }
-        return RecordingDevice::DrawIndexedPrimitiveUP(type, minVertexIndex, numVertices, primCount, indexData,
-                                                       indexFormat, vertexData, stride);
-    }
-};
 
 // The vertices and indices of one recorded indexed draw from the shared rings (read back
 // from the ring memory, so call it right after the draw, before the rings are reused).
@@ -64,7 +47,7 @@ struct RingDraw {
     std::vector<uint16_t> indices;
 };
 
-inline RingDraw ReadRingDraw(gfx::RecordingDevice& device, size_t drawIndex) {
+inline RingDraw ReadRingDraw(gfx::RecordingBackend& device, size_t drawIndex) {
     RingDraw out;
     const auto draws = device.CallsOf("DrawIndexedPrimitive");
     const auto setIndices = device.CallsOf("SetIndices");
@@ -90,9 +73,8 @@ inline RingDraw ReadRingDraw(gfx::RecordingDevice& device, size_t drawIndex) {
 }
 
 inline std::unique_ptr<gfx::Device> MakeRecorder() {
-    auto device = std::make_unique<CapturingDevice>();
-    if (AdapterSetup()) AdapterSetup()(*device);
-    CurrentRecorder() = device.get();
+    auto device = gfx::MakeRecordingDevice(nullptr, &CurrentRecorder());
+    if (AdapterSetup()) AdapterSetup()(*CurrentRecorder());
     return device;
 }
 
@@ -121,7 +103,7 @@ inline void WriteText(const std::filesystem::path& path, const std::string& text
 }
 
 // Display (640x480 windowed, 32 bits), resource manager and shader manager over a
-// RecordingDevice, run in a scratch working directory.
+// recording device, run in a scratch working directory.
 class RenderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -161,7 +143,7 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    CapturingDevice& device() { return static_cast<CapturingDevice&>(*CurrentRecorder()); }
+    gfx::RecordingBackend& device() { return *CurrentRecorder(); }
 
     bool openDisplay_ = true;
     std::filesystem::path dir_;

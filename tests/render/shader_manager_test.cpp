@@ -169,7 +169,7 @@ TEST_F(ShaderManagerTest, PassStatesWorldTransformAndTextureFactor) {
     EXPECT_EQ(TEXF_NONE, device().StageState(0, TSS_MIPFILTER));
     EXPECT_EQ(TSS_TCI_CAMERASPACENORMAL, device().StageState(0, TSS_TEXCOORDINDEX));
     EXPECT_EQ(TTFF_COUNT2, device().StageState(0, TSS_TEXTURETRANSFORMFLAGS));
-    EXPECT_EQ(1u, device().CallsOf("SetVertexShader").at(0).args.at(0) == FVF_MESH ? 1u : 0u);
+    EXPECT_EQ(FVF_MESH, GetDevice()->State().fvf);
 
     const RingDraw d = ReadRingDraw(device(), 0);
     ASSERT_EQ(3u, d.vertices.size());

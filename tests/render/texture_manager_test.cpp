@@ -1,6 +1,7 @@
 // Image manager tiles and drawing, texture list naming and counts, textures from images.
 #include "render/texture_manager.h"
 
+#include "platform/gfx/format_info.h"
 #include "render/state_cache.h"
 #include "render_fixture.h"
 
@@ -158,8 +159,10 @@ TEST_F(TextureManagerTest, TexturesHonourTheSizeLimitAndWarnAboutOddSizes) {
         EXPECT_EQ(c.format, f);
         const int32_t h = CreateTextureFromImage(image, f);
         ASSERT_NE(-1, h) << c.w;
-        const std::vector<std::vector<uint32_t>> expected = {{c.texW, c.texH, 0, POOL_SYSTEMMEM},
-                                                             {c.texW, c.texH, 0, POOL_MANAGED}};
+        // A level count of 0 asks for the whole chain, which is what the device makes.
+        const uint32_t levels = FullMipLevels(c.texW, c.texH);
+        const std::vector<std::vector<uint32_t>> expected = {{c.texW, c.texH, levels, POOL_SYSTEMMEM},
+                                                             {c.texW, c.texH, levels, POOL_MANAGED}};
         EXPECT_EQ(expected, Creations()) << c.w;
         EXPECT_EQ(c.warned ? std::vector<std::string>{"Texturas potencia de 2 por favor!"} : std::vector<std::string>{},
                   Boxes());

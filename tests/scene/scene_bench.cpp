@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/gfx/recording_device.h"
+#include "platform/gfx/recording_backend.h"
 #include "render/display.h"
 #include "render/resource_manager.h"
 #include "render/shader_manager.h"
@@ -97,35 +97,21 @@ void BM_DecodeMillionVertexFile(benchmark::State& state) {
 BENCHMARK(BM_DecodeMillionVertexFile)->Unit(benchmark::kMillisecond);
 
 // A device that answers the drawing calls without recording them.
-class QuietDevice final : public gfx::RecordingDevice {
+class QuietBackend final : public gfx::RecordingBackend {
 public:
-    gfx::Result SetRenderState(gfx::RenderStateType, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetTextureStageState(uint32_t, gfx::TextureStageStateType, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetTransform(gfx::TransformStateType, const gfx::Matrix*) override { return gfx::RESULT_OK; }
-    gfx::Result SetMaterial(const gfx::Material*) override { return gfx::RESULT_OK; }
-    gfx::Result SetLight(uint32_t, const gfx::Light*) override { return gfx::RESULT_OK; }
-    gfx::Result LightEnable(uint32_t, bool) override { return gfx::RESULT_OK; }
-    gfx::Result SetViewport(const gfx::Viewport*) override { return gfx::RESULT_OK; }
-    gfx::Result SetTexture(uint32_t, gfx::Texture*) override { return gfx::RESULT_OK; }
-    gfx::Result SetVertexShader(uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetStreamSource(uint32_t, gfx::VertexBuffer*, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result SetIndices(gfx::IndexBuffer*, uint32_t) override { return gfx::RESULT_OK; }
-    gfx::Result DrawIndexedPrimitive(gfx::PrimitiveType, uint32_t, uint32_t, uint32_t, uint32_t primCount) override {
-        triangles += primCount;
-        return gfx::RESULT_OK;
-    }
-    gfx::Result DrawIndexedPrimitiveUP(gfx::PrimitiveType, uint32_t, uint32_t, uint32_t, const void*, gfx::Format,
-                                       const void*, uint32_t) override {
+    void StateChanged(const gfx::DeviceState&, gfx::StateKind, uint32_t, uint32_t) override {}
+    gfx::Result Draw(const gfx::DeviceState&, const gfx::DrawCall& call) override {
+        if (!call.vertexData) triangles += call.primCount;
         return gfx::RESULT_OK;
     }
     uint64_t triangles = 0;
 };
 
-QuietDevice* g_device = nullptr;
+QuietBackend* g_device = nullptr;
 std::unique_ptr<gfx::Device> MakeQuiet() {
-    auto d = std::make_unique<QuietDevice>();
-    g_device = d.get();
-    return d;
+    auto backend = std::make_unique<QuietBackend>();
+    g_device = backend.get();
+    return gfx::MakeRecordingDevice(std::move(backend));
 }
 
 // Draw of 1000 objects of 24 vertices (8 triangles) each, about half in view.

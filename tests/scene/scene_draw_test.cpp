@@ -28,12 +28,7 @@ int Queued() {
 class SceneDrawTest : public zep::test::RenderTest {
 protected:
     void Load(const Bytes& f) { ASSERT_EQ(scene.ReadBytes(f.b.data(), f.b.size()), 0); }
-    bool LightEnabled(uint32_t slot) {
-        bool on = false;
-        for (const auto& c : device().CallsOf("LightEnable"))
-            if (c.args[0] == slot) on = c.args[1] != 0;
-        return on;
-    }
+    bool LightEnabled(uint32_t slot) { return GetDevice()->State().lightOn[slot]; }
     Scene scene;
 };
 }  // namespace
@@ -140,8 +135,12 @@ TEST_F(SceneDrawTest, LightsUseAtMostEightSlots) {
         Load(File({}, records, {CameraRecord("c")}));
         device().ClearCalls();
         scene.Draw();
-        EXPECT_EQ(device().CountOf("SetLight"), size_t(std::min(lights, 8))) << lights;
-        for (int slot = 0; slot < 8; ++slot) EXPECT_EQ(LightEnabled(slot), slot < lights) << lights << " " << slot;
+        for (int slot = 0; slot < 8; ++slot) {
+            EXPECT_EQ(LightEnabled(slot), slot < lights) << lights << " " << slot;
+            if (slot < lights) {
+                EXPECT_EQ(GetDevice()->State().lights[slot].position.x, float(slot)) << lights;
+            }
+        }
         EXPECT_EQ(CachedRenderState(gfx::RS_LIGHTING), 0u);  // switched off again at the end
         const auto sets = device().CallsOf("SetRenderState");
         bool lit = false;

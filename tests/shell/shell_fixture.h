@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/gfx/recording_device.h"
+#include "platform/gfx/recording_backend.h"
 #include "platform/report/message_box.h"
 #include "platform/report/trace.h"
 #include "render/display.h"
@@ -31,32 +31,12 @@ inline std::string& Traced() {
 }
 inline void RecordTrace(const char* line) { Traced() += line; }
 
-// A recording device that also keeps the vertices of draws from memory.
-class ScreenRecorder : public gfx::RecordingDevice {
-public:
-    std::vector<std::vector<gfx::ScreenVertex>> screenDraws;
-    gfx::Result DrawIndexedPrimitiveUP(gfx::PrimitiveType type, uint32_t minVertexIndex, uint32_t numVertices,
-                                       uint32_t primCount, const void* indexData, gfx::Format indexFormat,
-                                       const void* vertexData, uint32_t stride) override {
-        if (stride == sizeof(gfx::ScreenVertex) && vertexData) {
-            const auto* v = static_cast<const gfx::ScreenVertex*>(vertexData);
-            screenDraws.emplace_back(v + minVertexIndex, v + minVertexIndex + numVertices);
-        }
-        return RecordingDevice::DrawIndexedPrimitiveUP(type, minVertexIndex, numVertices, primCount, indexData,
-                                                       indexFormat, vertexData, stride);
-    }
-};
-
-inline ScreenRecorder*& Recorder() {
-    static ScreenRecorder* device = nullptr;
-    return device;
+inline gfx::RecordingBackend*& Recorder() {
+    static gfx::RecordingBackend* backend = nullptr;
+    return backend;
 }
 
-inline std::unique_ptr<gfx::Device> MakeScreenRecorder() {
-    auto device = std::make_unique<ScreenRecorder>();
-    Recorder() = device.get();
-    return device;
-}
+inline std::unique_ptr<gfx::Device> MakeScreenRecorder() { return gfx::MakeRecordingDevice(nullptr, &Recorder()); }
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
@@ -91,7 +71,7 @@ protected:
         std::filesystem::current_path(previousDir_);
         std::filesystem::remove_all(dir_);
     }
-    ScreenRecorder& device() { return *Recorder(); }
+    gfx::RecordingBackend& device() { return *Recorder(); }
 
     std::filesystem::path dir_, previousDir_;
 };
