@@ -56,10 +56,14 @@ TEST(Inspect3px, ConvertedFixtureMatchesTheSource) {
     EXPECT_EQ(j["objects"][2]["name"], "ROOF");
     EXPECT_EQ(j["objects"][2]["parent"], 1);
     EXPECT_EQ(j["objects"][2]["parts"][0]["triangleCount"], 4);
-    EXPECT_EQ(j["lights"], nlohmann::json::parse(R"([{"type":1,"position":[3,4,5]}])"));
+    // A point light has no direction.
+    EXPECT_EQ(j["lights"], nlohmann::json::parse(R"([{"type":1,"position":[3,4,5],"direction":[0,0,0]}])"));
     ASSERT_EQ(j["cameras"].size(), 1u);
     EXPECT_EQ(j["cameras"][0]["name"], "eye");
     EXPECT_NEAR(j["cameras"][0]["fieldOfView"].get<double>(), 58.822, 1e-3);
+    EXPECT_EQ(j["cameras"][0]["position"], nlohmann::json::parse("[0,8,4]"));
+    EXPECT_EQ(j["cameras"][0]["near"], 0.5);
+    EXPECT_EQ(j["cameras"][0]["far"], 100);
     EXPECT_EQ(j["cameras"][0]["track"], true);
     EXPECT_EQ(j["cameras"][0]["fovTrack"], false);
     EXPECT_EQ(j["tracks"], 2);

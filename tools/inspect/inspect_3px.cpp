@@ -85,12 +85,17 @@ int Run(const std::vector<std::string>& args) {
     j["objects"] = objects;
     Json lights = Json::array();
     for (const zep::SceneLight& l : scene.lights)
-        lights.push_back({{"type", l.light.type}, {"position", V3(l.light.position)}});
+        lights.push_back({{"type", l.light.type}, {"position", V3(l.light.position)}, {"direction", V3(l.light.direction)}});
     j["lights"] = lights;
     Json cameras = Json::array();
     for (const zep::SceneCamera& c : scene.cameras)
         cameras.push_back({{"name", std::string(c.name)},
+                           {"position", V3(c.restPosition)},
+                           {"rotation", Json::array({Shortest(c.restRotation.w), Shortest(c.restRotation.x),
+                                                     Shortest(c.restRotation.y), Shortest(c.restRotation.z)})},
                            {"fieldOfView", Shortest(c.fieldOfView)},
+                           {"near", Shortest(c.nearPlane)},
+                           {"far", Shortest(c.farPlane)},
                            {"track", c.track != nullptr},
                            {"fovTrack", c.fovTrack != nullptr}});
     j["cameras"] = cameras;

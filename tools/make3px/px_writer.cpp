@@ -46,6 +46,14 @@ uint16_t Quantise(float x, float lo, float hi) {
     return uint16_t(std::clamp(q, 0.0f, 65535.0f));
 }
 
+bool Finite(float f) { return std::isfinite(f); }
+bool Finite(const Vec3& v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const Quat& q) { return Finite(q.w) && Finite(q.x) && Finite(q.y) && Finite(q.z); }
+template <typename T>
+bool AllFinite(const std::vector<T>& values) {
+    return std::all_of(values.begin(), values.end(), [](const T& v) { return Finite(v); });
+}
+
 std::string CheckPart(const PxObject& o, size_t index, const PxPart& p) {
     const std::string where = "object \"" + o.name + "\" part " + std::to_string(index);
     const size_t v = p.positions.size();
@@ -55,6 +63,10 @@ std::string CheckPart(const PxObject& o, size_t index, const PxPart& p) {
     if (p.normals.size() != v || p.colours.size() != v || p.u.size() != v || p.v.size() != v)
         return where + " has vertex arrays of different sizes";
     if (p.indices.empty() || p.indices.size() % 3 != 0) return where + " has no whole triangles";
+    // Infinite or NaN coordinates have no quantisation box.
+    if (!AllFinite(p.positions)) return where + " has a vertex position that is not a finite number";
+    if (!AllFinite(p.normals) || !AllFinite(p.u) || !AllFinite(p.v))
+        return where + " has a normal or texture coordinate that is not a finite number";
     for (uint32_t i : p.indices)
         if (i >= v) return where + " has an index beyond its vertices";
     if (p.material.size() > kMaxMaterialName)
@@ -68,16 +80,35 @@ std::string Check(const PxScene& s) {
         if (o.name.empty()) return "an object has no name";
         if (o.parts.empty()) return "object \"" + o.name + "\" has no parts";
         if (o.parent < -1 || o.parent >= objects) return "object \"" + o.name + "\" has a parent outside the scene";
+        if (!Finite(o.position) || !Finite(o.rotation))
+            return "object \"" + o.name + "\" has a placement that is not a finite number";
         for (size_t i = 0; i < o.parts.size(); ++i) {
             const std::string e = CheckPart(o, i, o.parts[i]);
             if (!e.empty()) return e;
         }
     }
-    for (const PxCamera& c : s.cameras)
+    for (const PxCamera& c : s.cameras) {
         if (c.name.size() > kMaxCameraName)
             return "camera \"" + c.name.substr(0, 32) + "...\" has a name longer than 255 bytes";
+        if (!Finite(c.position) || !Finite(c.rotation) || !Finite(c.fieldOfView) || !Finite(c.nearPlane) ||
+            !Finite(c.farPlane))
+            return "camera \"" + c.name + "\" has a placement or lens that is not a finite number";
+    }
+    for (size_t i = 0; i < s.lights.size(); ++i)
+        if (!Finite(s.lights[i].position) || !Finite(s.lights[i].direction))
+            return "light " + std::to_string(i) + " has a position or direction that is not a finite number";
     for (const PxKeyTrack& t : s.tracks) {
         if (t.keys.size() < 2) return "a key track needs at least two keys";
+        for (const PxKey& k : t.keys)
+            if (!Finite(k.position) || !Finite(k.rotation)) {
+                std::string track = "an unbound key track";
+                if (t.targetKind == kTargetObject && t.targetIndex >= 0 && size_t(t.targetIndex) < s.objects.size())
+                    track = "the key track of object \"" + s.objects[size_t(t.targetIndex)].name + "\"";
+                if (t.targetKind == kTargetCamera && t.targetIndex >= 0 && size_t(t.targetIndex) < s.cameras.size())
+                    track = "the key track of camera \"" + s.cameras[size_t(t.targetIndex)].name + "\"";
+                if (t.targetKind == kTargetLight) track = "the key track of light " + std::to_string(t.targetIndex);
+                return track + " has a key that is not a finite number";
+            }
         const size_t table = t.targetKind == kTargetObject  ? s.objects.size()
                              : t.targetKind == kTargetLight ? s.lights.size()
                                                             : s.cameras.size();
@@ -86,6 +117,7 @@ std::string Check(const PxScene& s) {
     }
     for (const PxFloatTrack& t : s.floatTracks) {
         if (t.values.empty()) return "a float track needs at least one value";
+        if (!AllFinite(t.values)) return "a float track has a value that is not a finite number";
         if (t.camera < -1 || t.camera >= int32_t(s.cameras.size())) return "a float track is bound to a missing camera";
     }
     return "";

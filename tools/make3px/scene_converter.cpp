@@ -1,14 +1,21 @@
-// Converts a scene read by assimp (glTF 2.0, OBJ, ...) into .3PX records.
+// Converts a scene read by assimp (glTF, Blender, Collada, FBX, 3DS, OBJ, ...) into .3PX records.
 #include "tools/make3px/scene_converter.h"
 
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <assimp/DefaultLogger.hpp>
 #include <assimp/Importer.hpp>
-#include <cctype>
+#include <assimp/LogStream.hpp>
 #include <cmath>
+#include <cstring>
 #include <map>
+
+#include "tools/make3px/gltf1_nodes.h"
+#include "tools/make3px/part_split.h"
+#include "tools/make3px/scene_framing.h"
+#include "tools/make3px/source_camera.h"
 
 namespace zep::make3px {
 
@@ -80,10 +87,27 @@ aiQuaternion SampleRotations(const aiQuatKey* keys, unsigned count, double t) {
     return out;
 }
 
+// The camera's frame inside its node as a rotation: looking along `look` with `up` up
+// (assimp's cameras look along -z of that frame).
+aiMatrix3x3 CameraFrame(aiVector3D look, aiVector3D up) {
+    look.Normalize();
+    const aiVector3D right = (look ^ up).Normalize();
+    up = right ^ look;
+    return aiMatrix3x3(right.x, up.x, -look.x, right.y, up.y, -look.y, right.z, up.z, -look.z);
+}
+
+// The smallest near plane a camera keeps, as a share of its far plane: the depth buffer
+// has no use for a near plane of 0.
+constexpr float kNearShareOfFar = 0.001f;
+
 struct Converter {
     const aiScene* scene = nullptr;
     const ConvertOptions* options = nullptr;
-    bool gltf = false;
+    std::vector<std::string>* warnings = nullptr;
+    SourceReader reader = SourceReader::Other;
+    aiMatrix4x4 upFix;  // the reader's world onto +y up
+    std::map<std::string, aiMatrix4x4> placements;  // rest placements the reader got wrong, by node name
+    std::map<const aiNode*, aiMatrix4x4> rest;      // the same by node
     const aiAnimation* animation = nullptr;
     std::map<const aiNode*, const aiNodeAnim*> channels;
     std::vector<const aiNode*> nodes;         // objects, in file order (parents first)
@@ -106,14 +130,18 @@ struct Converter {
     }
 
     // Local matrix of a node at animation time t (ticks); the rest pose without animation.
+    aiMatrix4x4 Rest(const aiNode* node) const {
+        auto it = rest.find(node);
+        return it == rest.end() ? node->mTransformation : it->second;
+    }
+
     aiMatrix4x4 Local(const aiNode* node, double ticks) const {
         auto it = channels.find(node);
-        if (it == channels.end()) return node->mTransformation;
+        if (it == channels.end()) return Rest(node);
         const aiNodeAnim* ch = it->second;
         aiVector3D s(1, 1, 1), p;
         aiQuaternion r;
-        aiMatrix4x4 rest = node->mTransformation;
-        rest.Decompose(s, r, p);
+        Rest(node).Decompose(s, r, p);
         if (ch->mNumPositionKeys) p = SampleVectors(ch->mPositionKeys, ch->mNumPositionKeys, ticks);
         if (ch->mNumRotationKeys) r = SampleRotations(ch->mRotationKeys, ch->mNumRotationKeys, ticks);
         if (ch->mNumScalingKeys) s = SampleVectors(ch->mScalingKeys, ch->mNumScalingKeys, ticks);
@@ -123,7 +151,11 @@ struct Converter {
     aiMatrix4x4 World(const aiNode* node, double ticks) const {
         aiMatrix4x4 m = Local(node, ticks);
         for (const aiNode* p = node->mParent; p; p = p->mParent) m = Local(p, ticks) * m;
-        return m;
+        return upFix * m;
+    }
+
+    void Warn(const std::string& text) const {
+        if (warnings) warnings->push_back(text);
     }
 
     // Whether the world placement of a node moves (cameras and lights).
@@ -226,10 +258,11 @@ struct Converter {
                 for (int k = 0; k < 3; ++k) part.indices.push_back(first + face.mIndices[k]);
             }
         }
+        // A part holds at most 65535 vertices: a bigger one becomes several of its material.
+        std::vector<PxPart> fitting;
         for (PxPart& p : obj.parts)
-            if (p.positions.size() > kMaxPartVertices)
-                return "object \"" + obj.name + "\" material \"" + p.material + "\" has " +
-                       std::to_string(p.positions.size()) + " vertices; a part holds at most 65535";
+            for (PxPart& piece : SplitPart(p)) fitting.push_back(std::move(piece));
+        obj.parts = std::move(fitting);
         // Drop parts without triangles; an object without geometry (a group, a camera
         // or light holder) gets one degenerate triangle, since every object needs a part.
         obj.parts.erase(std::remove_if(obj.parts.begin(), obj.parts.end(), [](const PxPart& p) { return p.indices.empty(); }),
@@ -247,6 +280,111 @@ struct Converter {
         return "";
     }
 
+    // A camera at `world` (its node's placement), `offset` from the node's origin, turned
+    // by `frame` inside the node; in the demo's axes.
+    static PxKey CameraKey(const aiMatrix4x4& world, const aiVector3D& offset, const aiMatrix3x3& frame) {
+        Pose p = RigidPart(world);
+        p.position = world * offset;
+        p.rotation = p.rotation * aiQuaternion(frame);
+        p.rotation.Normalize();
+        return {ToDemo(p.position), ToDemo(p.rotation)};
+    }
+
+    // The clipping planes the demo can draw with: a near plane of 0 (3DS writes one) is
+    // raised to a thousandth of the far plane.
+    std::string ClipPlanes(const std::string& where, float nearPlane, float farPlane, PxCamera& cam) const {
+        if (!std::isfinite(nearPlane) || !std::isfinite(farPlane) || !(farPlane > 0))
+            return where + " has clipping planes that are not finite distances ahead";
+        if (!(nearPlane > 0)) {
+            const float raised = farPlane * kNearShareOfFar;
+            char text[160];
+            std::snprintf(text, sizeof text, " has a near plane of %g: raised to %g, a thousandth of its far plane",
+                          double(nearPlane), double(raised));
+            Warn(where + text);
+            nearPlane = raised;
+        }
+        if (!(nearPlane < farPlane)) {
+            char text[160];
+            std::snprintf(text, sizeof text, " has its near plane (%g) beyond its far plane (%g)", double(nearPlane),
+                          double(farPlane));
+            return where + text;
+        }
+        cam.nearPlane = nearPlane;
+        cam.farPlane = farPlane;
+        return "";
+    }
+
+    // Centre and radius of the sphere around every triangle's corners at rest.
+    bool Bounds(aiVector3D& centre, float& radius) const {
+        aiVector3D lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+        std::vector<aiVector3D> points;
+        for (const aiNode* node : nodes) {
+            const aiMatrix4x4 world = World(node, 0);
+            for (unsigned m = 0; m < node->mNumMeshes; ++m) {
+                const aiMesh* mesh = scene->mMeshes[node->mMeshes[m]];
+                if (!(mesh->mPrimitiveTypes & aiPrimitiveType_TRIANGLE)) continue;
+                for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+                    const aiVector3D p = world * mesh->mVertices[v];
+                    lo = aiVector3D(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+                    hi = aiVector3D(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
+                    points.push_back(p);
+                }
+            }
+        }
+        if (points.empty()) return false;
+        centre = (lo + hi) * 0.5f;
+        radius = 0;
+        for (const aiVector3D& p : points) radius = std::max(radius, (p - centre).Length());
+        return true;
+    }
+
+    std::string AddCamera(const AddedCamera& added, PxScene& out) const {
+        aiVector3D towards, up;
+        if (!ParseViewDirection(added.direction, towards, up))
+            return "--add-camera takes front, back, left, right, top, bottom or X,Y,Z, not \"" + added.direction + "\"";
+        if (!(added.fieldOfView >= 1 && added.fieldOfView <= 179))
+            return "the added camera's field of view must be 1 to 179 degrees";
+        aiVector3D centre;
+        float radius = 0;
+        if (!Bounds(centre, radius)) return "the scene has no triangles for --add-camera to frame";
+        // The view is named in the demo's axes; the swap of y and z takes it to the source's.
+        const Framing f = FrameSphere(centre, radius, aiVector3D(towards.x, towards.z, towards.y),
+                                      aiVector3D(up.x, up.z, up.y), added.fieldOfView);
+        PxCamera cam;
+        cam.name = "ADDED";
+        cam.fieldOfView = added.fieldOfView;
+        cam.nearPlane = f.nearPlane;
+        cam.farPlane = f.farPlane;
+        aiMatrix4x4 at;
+        aiMatrix4x4::Translation(f.position, at);
+        const PxKey key = CameraKey(at, aiVector3D(), CameraFrame(f.look, f.up));
+        cam.position = key.position;
+        cam.rotation = key.rotation;
+        out.cameras.push_back(cam);
+        return "";
+    }
+
+    // A white directional light from above the added camera (or from the front and above).
+    PxLight AddedLight() const {
+        aiVector3D towards(0, 1, 0), up(0, 0, 1);  // demo axes
+        if (options->addCamera) ParseViewDirection(options->addCamera->direction, towards, up);
+        aiVector3D d = -(towards + up * 0.6f);
+        d.Normalize();
+        PxLight light;
+        light.type = 3;
+        light.direction = {d.x, d.y, d.z};
+        for (int i = 0; i < 3; ++i) light.ambient[i] = 0.2f;
+        return light;
+    }
+
+    size_t TriangleMeshes() const {
+        size_t n = 0;
+        for (const aiNode* node : nodes)
+            for (unsigned m = 0; m < node->mNumMeshes; ++m)
+                if (scene->mMeshes[node->mMeshes[m]]->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) ++n;
+        return n;
+    }
+
     std::string Run(PxScene& out) {
         if (scene->mNumAnimations > 0) {
             if (options->animation < 0 || unsigned(options->animation) >= scene->mNumAnimations)
@@ -256,6 +394,11 @@ struct Converter {
         for (unsigned i = 0; i < scene->mNumCameras; ++i) holders[scene->mCameras[i]->mName.C_Str()] = true;
         for (unsigned i = 0; i < scene->mNumLights; ++i) holders[scene->mLights[i]->mName.C_Str()] = true;
         Collect(scene->mRootNode, true);
+        for (const auto& [name, node] : byName) {
+            auto it = placements.find(name);
+            if (it != placements.end()) rest[node] = it->second;
+        }
+        if (TriangleMeshes() == 0) return "the scene has no objects with triangles (points and lines are not kept)";
         if (animation)
             for (unsigned c = 0; c < animation->mNumChannels; ++c) {
                 auto it = byName.find(animation->mChannels[c]->mNodeName.C_Str());
@@ -330,33 +473,19 @@ struct Converter {
             const aiNode* node = it == byName.end() ? nullptr : it->second;
             PxCamera cam;
             cam.name = src->mName.C_Str();
+            const std::string where = "camera \"" + cam.name + "\"";
             if (cam.name.size() > kMaxCameraName) return "camera \"" + cam.name.substr(0, 32) + "...\" has a name longer than 255 bytes";
-            // Keep the source's vertical angle and widen or narrow the view to the demo's
-            // aspect of 0.75. assimp's glTF reader stores yfov * aspect as the horizontal
-            // angle; its other readers store half the horizontal angle.
-            const float aspect = src->mAspect > 0 ? src->mAspect : 4.0f / 3.0f;
-            const float halfVertical = gltf ? 0.5f * src->mHorizontalFOV / aspect
-                                            : std::atan(std::tan(src->mHorizontalFOV) / aspect);
-            cam.fieldOfView = 2.0f * std::atan(std::tan(halfVertical) / 0.75f) * 57.29578f;
-            cam.nearPlane = src->mClipPlaneNear;
-            cam.farPlane = src->mClipPlaneFar;
-            // The camera's own frame inside its node: looking along mLookAt with mUp up.
-            aiVector3D look = src->mLookAt, up = src->mUp;
-            look.Normalize();
-            up.Normalize();
-            const aiVector3D right = (look ^ up).Normalize();
-            const aiMatrix3x3 frame(right.x, up.x, -look.x, right.y, up.y, -look.y, right.z, up.z, -look.z);
-            const aiQuaternion frameRotation(frame);
-            auto pose = [&, frameRotation](double tk) {
-                const aiMatrix4x4 world = node ? World(node, tk) : aiMatrix4x4();
-                Pose p = RigidPart(world);
-                // A camera on a node sits at the node's origin (assimp's glTF reader
-                // repeats the node's translation in mPosition).
-                p.position = node ? world * aiVector3D(0, 0, 0) : src->mPosition;
-                p.rotation = p.rotation * frameRotation;
-                p.rotation.Normalize();
-                return PxKey{ToDemo(p.position), ToDemo(p.rotation)};
-            };
+            CameraLens lens;
+            const aiMatrix4x4 local = node ? Rest(node) : aiMatrix4x4();
+            const bool placed = local.a4 != 0 || local.b4 != 0 || local.c4 != 0;
+            const std::string e = ReadLens(*src, reader, placed, lens);
+            if (!e.empty()) return where + " " + e;
+            cam.fieldOfView = lens.fieldOfView;
+            const std::string planes = ClipPlanes(where, src->mClipPlaneNear, src->mClipPlaneFar, cam);
+            if (!planes.empty()) return planes;
+            const aiMatrix3x3 frame = CameraFrame(lens.look, lens.up);
+            const aiVector3D offset = lens.usesPosition ? src->mPosition : aiVector3D();
+            auto pose = [&](double tk) { return CameraKey(node ? World(node, tk) : upFix, offset, frame); };
             const PxKey rest = pose(0);
             cam.position = rest.position;
             cam.rotation = rest.rotation;
@@ -371,6 +500,11 @@ struct Converter {
                 out.tracks.push_back(std::move(t));
             }
         }
+        if (options->addCamera) {
+            const std::string e = AddCamera(*options->addCamera, out);
+            if (!e.empty()) return e;
+        }
+        if (options->addLight) out.lights.push_back(AddedLight());
 
         for (const FovTrackOption& f : options->fovTracks) {
             int index = -1;
@@ -389,21 +523,43 @@ struct Converter {
 
 }  // namespace
 
-std::string ConvertScene(const std::string& path, const ConvertOptions& options, PxScene& out) {
+// Catches what assimp only logs: its Collada reader reads an orthographic camera's
+// width as a field of view and says so in a warning.
+class OrthographicWarning : public Assimp::LogStream {
+public:
+    bool seen = false;
+    void write(const char* message) override {
+        if (std::strstr(message, "Orthographic cameras are not supported")) seen = true;
+    }
+};
+
+std::string ConvertScene(const std::string& path, const ConvertOptions& options, PxScene& out,
+                         std::vector<std::string>* warnings) {
     out = PxScene{};
+    if (!(options.keysPerSecond > 0)) return "the key rate must be above 0";
+    Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
+    auto* orthographic = new OrthographicWarning;
+    Assimp::DefaultLogger::get()->attachStream(orthographic, Assimp::Logger::Warn);
     Assimp::Importer importer;
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     const aiScene* scene =
         importer.ReadFile(path, aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals |
                                     aiProcess_SortByPType | aiProcess_FlipUVs | aiProcess_ValidateDataStructure);
+    Assimp::DefaultLogger::get()->detachStream(orthographic, Assimp::Logger::Warn);
+    Assimp::DefaultLogger::kill();
+    const bool hasOrthographic = orthographic->seen;
+    delete orthographic;
     if (!scene || !scene->mRootNode) return std::string("cannot read the scene: ") + importer.GetErrorString();
-    if (!(options.keysPerSecond > 0)) return "the key rate must be above 0";
     Converter c;
     c.scene = scene;
     c.options = &options;
-    std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.'));
-    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
-    c.gltf = ext == ".gltf" || ext == ".glb";
+    c.warnings = warnings;
+    c.reader = IdentifyReader(*scene);
+    c.upFix = UpAxisFix(c.reader);
+    if (c.reader == SourceReader::Gltf1) c.placements = Gltf1NodePlacements(path);
+    if (hasOrthographic)
+        return "the scene has an orthographic camera (assimp's Collada reader does not say which); the demo draws "
+               "perspective cameras only";
     return c.Run(out);
 }
 
