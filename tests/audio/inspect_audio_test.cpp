@@ -51,14 +51,23 @@ TEST(InspectAudio, ModuleListsThePositionsOfOnePass) {
 }
 
 TEST(InspectAudio, FailuresAnswerNotOk) {
-    const nlohmann::json notOk = {{"ok", false}};
-    EXPECT_EQ(Inspect("mp3", "/nonexistent.mp3"), notOk);
-    EXPECT_EQ(Inspect("module", "/nonexistent.xm"), notOk);
-    EXPECT_EQ(Inspect("module", testing::FixturePath("cbr44_stereo.mp3")), notOk);
     const std::string path = ::testing::TempDir() + "inspect_fixture.xm";
     std::ofstream(path, std::ios::binary) << "Extended Module: truncated";
-    EXPECT_EQ(Inspect("mp3", path), notOk);
-    EXPECT_EQ(Inspect("module", path), notOk);
+    const struct {
+        const char* command;
+        std::string file, message;
+    } rows[] = {
+        {"mp3", "/nonexistent.mp3", "cannot open /nonexistent.mp3"},
+        {"module", "/nonexistent.xm", "cannot open /nonexistent.xm"},
+        {"module", testing::FixturePath("cbr44_stereo.mp3"), "not a module the demo plays: "},
+        {"mp3", path, "not an MP3 stream the demo plays: " + path},
+        {"module", path, "not a module the demo plays: " + path},
+    };
+    for (const auto& row : rows) {
+        const nlohmann::json j = Inspect(row.command, row.file);
+        EXPECT_EQ(j["ok"], false) << row.file;
+        EXPECT_EQ(j["message"].get<std::string>().rfind(row.message, 0), 0u) << j.dump();
+    }
 }
 
 }  // namespace

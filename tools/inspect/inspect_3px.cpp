@@ -29,7 +29,7 @@ Json V3(const zep::Vec3& v) { return V3(v.x, v.y, v.z); }
 
 Json ObjectJson(const zep::Scene& scene, const zep::SceneObject& o) {
     Json j;
-    j["name"] = o.mesh ? o.mesh->name : std::string();
+    j["name"] = zep::inspect::Latin1(o.mesh ? o.mesh->name : std::string());
     j["visible"] = o.visible;
     j["parent"] = o.parent ? static_cast<int>(o.parent - scene.objects.data()) : -1;
     j["restPosition"] = V3(o.restPosition);
@@ -44,7 +44,7 @@ Json ObjectJson(const zep::Scene& scene, const zep::SceneObject& o) {
             const zep::RenderItem& item = o.mesh->items[i];
             const zep::MeshVertex& v = item.vertices[0];
             Json p;
-            p["shader"] = o.mesh->shaderNames[i];
+            p["shader"] = zep::inspect::Latin1(o.mesh->shaderNames[i]);
             p["vertexCount"] = item.vertexCount;
             p["triangleCount"] = item.triangleCount;
             p["firstVertex"] = {{"position", V3(v.x, v.y, v.z)},
@@ -58,16 +58,13 @@ Json ObjectJson(const zep::Scene& scene, const zep::SceneObject& o) {
     return j;
 }
 
-int Fail(const std::string& message) {
-    Json j;
-    j["ok"] = false;
-    j["message"] = message;
-    std::puts(j.dump(-1, ' ', false, Json::error_handler_t::replace).c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return zep::inspect::PrintRefusal(message); }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Fail("usage: zep01-inspect 3px FILE");
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: zep01-inspect 3px FILE\n");
+        return 2;
+    }
     std::ifstream in(args[0], std::ios::binary);
     if (!in) return Fail("cannot open " + args[0]);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -89,7 +86,7 @@ int Run(const std::vector<std::string>& args) {
     j["lights"] = lights;
     Json cameras = Json::array();
     for (const zep::SceneCamera& c : scene.cameras)
-        cameras.push_back({{"name", std::string(c.name)},
+        cameras.push_back({{"name", zep::inspect::Latin1(c.name)},
                            {"position", V3(c.restPosition)},
                            {"rotation", Json::array({Shortest(c.restRotation.w), Shortest(c.restRotation.x),
                                                      Shortest(c.restRotation.y), Shortest(c.restRotation.z)})},

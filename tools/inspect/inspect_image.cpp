@@ -115,8 +115,9 @@ int Run(const std::vector<std::string>& args) {
     zep::VfsInit();
     zep::Image image;
     nlohmann::json out;
-    if (image.LoadImageFile(name.c_str()) != 0) {
-        out = {{"ok", false}};
+    const bool loaded = image.LoadImageFile(name.c_str()) == 0;
+    if (!loaded) {
+        out = {{"ok", false}, {"message", "not a picture the demo reads (TGA or BMP): " + Latin1(args[0])}};
     } else {
         out = {{"ok", true},
                {"width", image.width},
@@ -126,7 +127,7 @@ int Run(const std::vector<std::string>& args) {
     }
     zep::VfsShutdown();
     std::printf("%s\n", out.dump().c_str());
-    return 0;
+    return loaded ? 0 : 1;
 }
 
 zep::inspect::InspectCommand command("image", "FILE", Run);

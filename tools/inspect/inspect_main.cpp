@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/tool_cli.h"
 #include "tools/inspect/inspect_command.h"
 
 namespace zep::inspect {
@@ -30,25 +31,26 @@ InspectCommand* FindCommand(const std::string& wanted) {
 }  // namespace zep::inspect
 
 static void Usage(FILE* out) {
-    std::fprintf(out, "usage: zep01-inspect COMMAND ARGS...\ncommands:\n");
+    std::fprintf(out,
+                 "usage: zep01-inspect COMMAND ARGS...\n"
+                 "Prints what the engine reads from a data file, as JSON on stdout.\n"
+                 "commands:\n");
     for (auto* c = zep::inspect::FirstCommand(); c; c = c->next) std::fprintf(out, "  %s %s\n", c->name, c->usage);
+    std::fprintf(out,
+                 "  --help, --version\n"
+                 "Exit status: 0 read, 1 the engine refuses the file ({\"ok\":false,\"message\":...}),\n"
+                 "2 bad command line.\n");
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        Usage(stderr);
-        return 2;
-    }
+    if (argc < 2) return zep::tools::UsageError("zep01-inspect", "needs a COMMAND");
     const std::string name = argv[1];
     if (name == "--help" || name == "-h") {
         Usage(stdout);
         return 0;
     }
+    if (name == "--version") return zep::tools::AnswerStandardOption("zep01-inspect", name, "");
     auto* command = zep::inspect::FindCommand(name);
-    if (!command) {
-        std::fprintf(stderr, "zep01-inspect: unknown command '%s'\n", name.c_str());
-        Usage(stderr);
-        return 2;
-    }
+    if (!command) return zep::tools::UsageError("zep01-inspect", "unknown command " + name);
     return command->run(std::vector<std::string>(argv + 2, argv + argc));
 }

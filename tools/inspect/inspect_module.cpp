@@ -9,6 +9,7 @@
 #include "platform/audio/audio_format.h"
 #include "platform/audio/module_channel.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
 
@@ -17,25 +18,25 @@ using Json = nlohmann::ordered_json;
 // Songs end by themselves when not looping; this only bounds a pathological one.
 constexpr size_t kMaxFrames = size_t{3} * 60 * 60 * zep::audio::kMixRate;
 
-int Fail() {
-    std::puts(Json{{"ok", false}}.dump().c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return zep::inspect::PrintRefusal(message); }
 
 void Collect(uint32_t position, void* user) {
     static_cast<Json*>(user)->push_back(Json::array({zep::audio::PositionOrder(position), zep::audio::PositionRow(position)}));
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Fail();
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: zep01-inspect module FILE\n");
+        return 2;
+    }
     std::ifstream in(args[0], std::ios::binary);
-    if (!in) return Fail();
+    if (!in) return Fail("cannot open " + args[0]);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     zep::audio::ModuleChannel module;
-    if (module.Load(bytes.data(), bytes.size()) != 0) return Fail();
+    if (module.Load(bytes.data(), bytes.size()) != 0) return Fail("not a module the demo plays: " + args[0]);
     Json positions = Json::array();
     module.SetRowCallback(Collect, &positions);
-    if (module.SetPosition(0, 0, false) != 0) return Fail();
+    if (module.SetPosition(0, 0, false) != 0) return Fail("not a module the demo plays: " + args[0]);
     std::vector<int16_t> buffer(4096 * 2);
     for (size_t done = 0; done < kMaxFrames;) {
         const size_t got = module.Render(buffer.data(), 4096);

@@ -8,23 +8,24 @@
 
 #include "platform/audio/stream_channel.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-int Fail() {
-    std::puts(Json{{"ok", false}}.dump().c_str());
-    return 1;
-}
+int Fail(const std::string& message) { return zep::inspect::PrintRefusal(message); }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.size() != 1) return Fail();
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: zep01-inspect mp3 FILE\n");
+        return 2;
+    }
     std::ifstream in(args[0], std::ios::binary);
-    if (!in) return Fail();
+    if (!in) return Fail("cannot open " + args[0]);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     zep::audio::StreamChannel stream;
-    if (stream.Load(bytes.data(), bytes.size()) != 0) return Fail();
+    if (stream.Load(bytes.data(), bytes.size()) != 0) return Fail("not an MP3 stream the demo plays: " + args[0]);
     const zep::audio::StreamFormat format = stream.Format();
     // Decode the whole stream: the length is what playback actually yields.
     std::vector<int16_t> buffer(4096 * 2);

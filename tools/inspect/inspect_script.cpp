@@ -28,6 +28,7 @@ void RecordMessage(const char* caption, const char* text) {
     lastText = text ? text : "";
 }
 
+using zep::inspect::Latin1;
 using zep::inspect::ShortestDecimal;
 
 nlohmann::ordered_json CommandJson(const zep::ScriptCommand& c) {
@@ -40,11 +41,11 @@ nlohmann::ordered_json CommandJson(const zep::ScriptCommand& c) {
         case zep::kCmdFxStop:
         case zep::kCmdFxLoad:
         case zep::kCmdFxShut:
-            j["effectName"] = c.EffectName() ? c.EffectName() : "";
+            j["effectName"] = Latin1(c.EffectName() ? c.EffectName() : "");
             break;
         case zep::kCmdFxCommand:
-            j["effectName"] = c.EffectName() ? c.EffectName() : "";
-            j["argument"] = c.Argument() ? c.Argument() : "";
+            j["effectName"] = Latin1(c.EffectName() ? c.EffectName() : "");
+            j["argument"] = Latin1(c.Argument() ? c.Argument() : "");
             break;
         case zep::kCmdSync:
         case zep::kCmdSkipTo:
@@ -57,7 +58,7 @@ nlohmann::ordered_json CommandJson(const zep::ScriptCommand& c) {
             break;
         case zep::kCmdLoadMusic:
         case zep::kCmdLoadMp3:
-            j["argument"] = c.Argument() ? c.Argument() : "";
+            j["argument"] = Latin1(c.Argument() ? c.Argument() : "");
             break;
         case zep::kCmdPlayMusic:
             j["loop"] = c.Loop();
@@ -74,7 +75,7 @@ nlohmann::ordered_json CommandJson(const zep::ScriptCommand& c) {
 }
 
 void PrintLine(const nlohmann::ordered_json& j) {
-    // Script bytes need not be UTF-8; invalid sequences are replaced, never thrown on.
+    // Every text went through Latin1; the handler only guards against a slip.
     const std::string line = j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
     std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
@@ -87,8 +88,8 @@ int Run(const std::vector<std::string>& args) {
     }
     std::ifstream file(args[0], std::ios::binary);
     if (!file) {
-        std::fprintf(stderr, "zep01-inspect: cannot read '%s'\n", args[0].c_str());
-        return 2;
+        std::fprintf(stderr, "zep01-inspect: cannot read %s\n", args[0].c_str());
+        return 1;
     }
     std::vector<char> text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     text.push_back('\0');
@@ -100,7 +101,7 @@ int Run(const std::vector<std::string>& args) {
 
     for (const zep::CommandNode* n = list.Head(); n; n = n->next) PrintLine(CommandJson(n->command));
     if (result != 0) {
-        PrintLine(nlohmann::ordered_json{{"caption", lastCaption}, {"text", lastText}});
+        PrintLine(nlohmann::ordered_json{{"caption", Latin1(lastCaption)}, {"text", Latin1(lastText)}});
         return 1;
     }
     return 0;

@@ -10,6 +10,7 @@
 #include "render/shader_script.h"
 #include "resources/vfs.h"
 #include "tools/inspect/inspect_command.h"
+#include "tools/inspect/inspect_text.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ json PassJson(const zep::ShaderPass& p) {
     json j = {
         {"fillMode", p.fillMode},
         {"texGen", p.texGen},
-        {"texture", p.textureName ? json(*p.textureName) : json(nullptr)},
+        {"texture", p.textureName ? json(zep::inspect::Latin1(*p.textureName)) : json(nullptr)},
         {"srcBlend", p.srcBlend},
         {"dstBlend", p.dstBlend},
         {"colorOp", p.colorOp},
@@ -81,7 +82,7 @@ int Run(const std::vector<std::string>& args) {
         const zep::Shader* s = zep::GetShader(h);
         json passes = json::array();
         for (const zep::ShaderPass& p : s->passes) passes.push_back(PassJson(p));
-        shaders.push_back({{"name", s->name}, {"priority", s->priority}, {"autosprite", s->autosprite},
+        shaders.push_back({{"name", zep::inspect::Latin1(s->name)}, {"priority", s->priority}, {"autosprite", s->autosprite},
                            {"passes", passes}});
     }
     const json out = {{"ok", ok}, {"shaders", shaders}};

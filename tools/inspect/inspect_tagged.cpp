@@ -100,9 +100,10 @@ int Run(const std::vector<std::string>& args) {
     zep::VfsInit();
     zep::TaggedDocument document;
     const int result = zep::ReadTaggedFile(document, name.c_str());
-    std::string out = result == 0 ? TreeJson(*document.root) : "{\"ok\":false}";
+    const std::string out = result == 0 ? TreeJson(*document.root) : "";
     zep::FreeTagged(document);
     zep::VfsShutdown();
+    if (result != 0) return zep::inspect::PrintRefusal("not a tagged text file the demo reads: " + args[0]);
     std::printf("%s\n", out.c_str());
     return 0;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 
 namespace zep::inspect {
 
@@ -39,6 +40,12 @@ double ShortestDecimal(float value) {
         if (static_cast<float>(parsed) == value) return parsed;
     }
     return static_cast<double>(value);
+}
+
+int PrintRefusal(const std::string& message) {
+    const nlohmann::json j = {{"ok", false}, {"message", Latin1(message)}};
+    std::printf("%s\n", j.dump().c_str());
+    return 1;
 }
 
 }  // namespace zep::inspect

@@ -25,8 +25,9 @@ int Run(const std::vector<std::string>& args) {
     const std::string name = EnterDirectoryOf(args[0]);
     zep::VfsInit();
     nlohmann::json out;
-    if (zep::LoadTextTableFile(name.c_str()) != 0) {
-        out = {{"ok", false}};
+    const bool loaded = zep::LoadTextTableFile(name.c_str()) == 0;
+    if (!loaded) {
+        out = {{"ok", false}, {"message", "not a text file the demo reads: " + Latin1(args[0])}};
     } else {
         nlohmann::json texts = nlohmann::json::array();
         const auto& table = zep::TextTable();
@@ -45,7 +46,7 @@ int Run(const std::vector<std::string>& args) {
     zep::FreeTextTable();
     zep::VfsShutdown();
     std::printf("%s\n", out.dump().c_str());
-    return 0;
+    return loaded ? 0 : 1;
 }
 
 zep::inspect::InspectCommand command("texts", "FILE", Run);

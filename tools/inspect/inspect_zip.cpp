@@ -21,8 +21,9 @@ int Run(const std::vector<std::string>& args) {
     }
     zep::ZipProvider provider;
     nlohmann::json out;
-    if (provider.OpenArchive(args[0].c_str()) != 0) {
-        out = {{"ok", false}};
+    const bool opened = provider.OpenArchive(args[0].c_str()) == 0;
+    if (!opened) {
+        out = {{"ok", false}, {"message", "not a zip archive the demo reads: " + Latin1(args[0])}};
     } else {
         nlohmann::json entries = nlohmann::json::array();
         for (const auto& e : provider.Entries())
@@ -30,7 +31,7 @@ int Run(const std::vector<std::string>& args) {
         out = {{"ok", true}, {"entries", entries}};
     }
     std::printf("%s\n", out.dump().c_str());
-    return 0;
+    return opened ? 0 : 1;
 }
 
 zep::inspect::InspectCommand command("zip", "ARCHIVE", Run);

@@ -10,16 +10,17 @@ bool WantedCode(unsigned code) {
     return code >= 0xA1 && code <= 0xFF && code != 0xAD;  // 0xAD is the invisible soft hyphen
 }
 
-std::string BuildFont(const std::string& fontPath, const MeshOptions& options, make3px::PxScene& out) {
+std::string BuildFont(const std::string& fontPath, const MeshOptions& options, make3px::PxScene& out,
+                      std::vector<std::string>& missing) {
     out = make3px::PxScene{};
+    missing.clear();
     FT_Library library;
     FT_Face face;
     if (FT_Init_FreeType(&library) != 0) return "cannot start FreeType";
     if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0) {
         FT_Done_FreeType(library);
-        return "cannot read the font " + fontPath;
+        return "FreeType cannot read it as a font";
     }
-    std::string problems;
     for (unsigned code = 0; code < 256; ++code) {
         if (!WantedCode(code)) continue;
         GlyphMesh glyph;
@@ -27,7 +28,7 @@ std::string BuildFont(const std::string& fontPath, const MeshOptions& options, m
         if (!error.empty()) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X", code);
-            problems += std::string("character ") + hex + ": " + error + "\n";
+            missing.push_back(std::string("character ") + hex + ": " + error);
             continue;
         }
         if (glyph.empty) continue;
@@ -39,6 +40,14 @@ std::string BuildFont(const std::string& fontPath, const MeshOptions& options, m
     }
     FT_Done_Face(face);
     FT_Done_FreeType(library);
+    return "";
+}
+
+std::string BuildFont(const std::string& fontPath, const MeshOptions& options, make3px::PxScene& out) {
+    std::vector<std::string> missing;
+    std::string problems = BuildFont(fontPath, options, out, missing);
+    if (!problems.empty()) return problems + "\n";
+    for (const std::string& m : missing) problems += m + "\n";
     return problems;
 }
 

@@ -1,22 +1,25 @@
 // makefont: builds a font scene (.3PX) of extruded glyphs from a TrueType font.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tools/cli/tool_cli.h"
 #include "tools/makefont/font_builder.h"
 
 namespace {
 
-void Usage() {
-    std::fprintf(stderr,
-                 "usage: makefont [--size EM] [--depth D] [--material NAME] [--curve-steps N] FONT.ttf OUTPUT.3PX\n"
-                 "Builds a font scene: one extruded glyph per character, named by its Latin-1 byte.\n"
-                 "  --size         scene units per em (default 10)\n"
-                 "  --depth        extrusion depth (default 1.5)\n"
-                 "  --material     shader name of every glyph (default \"font\")\n"
-                 "  --curve-steps  segments per curve piece (default 4)\n");
-}
+constexpr const char* kTool = "makefont";
+constexpr const char* kUsage =
+    "usage: makefont [--size EM] [--depth D] [--material NAME] [--curve-steps N] FONT.ttf OUTPUT.3PX\n"
+    "Builds a font scene: one extruded glyph per character, named by its Latin-1 byte\n"
+    "(upper-case letters, digits, punctuation and the Latin-1 letters; no lower case).\n"
+    "  --size         scene units per em (default 10)\n"
+    "  --depth        extrusion depth (default 1.5)\n"
+    "  --material     shader name of every glyph (default \"font\")\n"
+    "  --curve-steps  segments per curve piece (default 4)\n"
+    "  --help, --version\n"
+    "Characters the font cannot give are warnings. Exit status: 0 written, 1 no glyph at all\n"
+    "or the file cannot be read or written, 2 bad command line.\n";
 
 }  // namespace
 
@@ -26,44 +29,46 @@ int main(int argc, char** argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--size" && i + 1 < argc) {
-            options.emSize = std::strtof(argv[++i], nullptr);
-        } else if (a == "--depth" && i + 1 < argc) {
-            options.depth = std::strtof(argv[++i], nullptr);
-        } else if (a == "--material" && i + 1 < argc) {
+        const int answered = tools::AnswerStandardOption(kTool, a, kUsage);
+        if (answered >= 0) return answered;
+        const bool hasValue = i + 1 < argc;
+        long steps = 0;
+        if (a == "--size") {
+            if (!hasValue || !tools::ParseFloat(argv[++i], options.emSize) || !(options.emSize > 0))
+                return tools::UsageError(kTool, "--size needs a number of scene units above 0");
+        } else if (a == "--depth") {
+            if (!hasValue || !tools::ParseFloat(argv[++i], options.depth) || !(options.depth >= 0))
+                return tools::UsageError(kTool, "--depth needs a number from 0");
+        } else if (a == "--material") {
+            if (!hasValue) return tools::UsageError(kTool, "--material needs a shader name");
             options.material = argv[++i];
-        } else if (a == "--curve-steps" && i + 1 < argc) {
-            options.curveSteps = std::atoi(argv[++i]);
-        } else if (a == "-h" || a == "--help") {
-            Usage();
-            return 0;
+            if (options.material.size() > make3px::kMaxMaterialName)
+                return tools::UsageError(kTool, "--material takes a name of at most 127 bytes");
+        } else if (a == "--curve-steps") {
+            if (!hasValue || !tools::ParseInt(argv[++i], steps) || steps < 1 || steps > 64)
+                return tools::UsageError(kTool, "--curve-steps needs a whole number from 1 to 64");
+            options.curveSteps = int(steps);
         } else if (!a.empty() && a[0] == '-') {
-            Usage();
-            return 2;
+            return tools::UsageError(kTool, "unknown option " + a);
         } else {
             files.push_back(a);
         }
     }
-    if (files.size() != 2 || !(options.emSize > 0) || !(options.depth >= 0) || options.curveSteps < 1 ||
-        options.curveSteps > 64 || options.material.size() > make3px::kMaxMaterialName) {
-        Usage();
-        return 2;
-    }
+    if (files.size() != 2) return tools::UsageError(kTool, "needs a FONT.ttf and an OUTPUT.3PX file");
     make3px::PxScene scene;
-    const std::string problems = makefont::BuildFont(files[0], options, scene);
-    if (!problems.empty()) std::fprintf(stderr, "makefont: %s: %s", files[0].c_str(), problems.c_str());
-    if (scene.objects.empty()) return 1;
+    std::vector<std::string> missing;
+    const std::string error = makefont::BuildFont(files[0], options, scene, missing);
+    if (!error.empty()) return tools::Failure(kTool, files[0] + ": " + error);
+    for (const std::string& m : missing) tools::Warning(kTool, files[0] + ": " + m);
+    if (scene.objects.empty()) return tools::Failure(kTool, files[0] + ": the font gives none of the characters");
     std::vector<uint8_t> bytes;
-    const std::string error = make3px::WritePx(scene, bytes);
-    if (!error.empty()) {
-        std::fprintf(stderr, "makefont: %s\n", error.c_str());
-        return 1;
-    }
+    const std::string writeError = make3px::WritePx(scene, bytes);
+    if (!writeError.empty()) return tools::Failure(kTool, writeError);
     FILE* out = std::fopen(files[1].c_str(), "wb");
-    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
-        std::fprintf(stderr, "makefont: cannot write %s\n", files[1].c_str());
-        return 1;
-    }
-    std::printf("%s: %zu glyphs, %zu bytes\n", files[1].c_str(), scene.objects.size(), bytes.size());
-    return problems.empty() ? 0 : 1;
+    const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if ((out && std::fclose(out) != 0) || !written) return tools::Failure(kTool, "cannot write " + files[1]);
+    std::printf("%s: %zu glyphs, %zu bytes", files[1].c_str(), scene.objects.size(), bytes.size());
+    if (!missing.empty()) std::printf(", %zu characters missing", missing.size());
+    std::printf("\n");
+    return 0;
 }

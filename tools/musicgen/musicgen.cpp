@@ -10,6 +10,7 @@
 
 #include "platform/audio/audio_format.h"
 #include "platform/audio/module_channel.h"
+#include "tools/cli/tool_cli.h"
 #include "tools/musicgen/composition.h"
 
 namespace {
@@ -66,28 +67,36 @@ bool Render(const std::vector<uint8_t>& module, const std::string& path, double*
 
 }  // namespace
 
+constexpr const char* kTool = "zep01-musicgen";
+constexpr const char* kUsage =
+    "usage: zep01-musicgen OUT.xm [OUT.wav]\n"
+    "Composes the show's music as a tracker module (OUT.xm) and, given OUT.wav, renders it\n"
+    "once at 44100 Hz stereo (tools/musicgen/make-music turns that into data/zep01.mp3).\n"
+    "  --help, --version\n"
+    "Exit status: 0 written, 1 a file cannot be written, 2 bad command line.\n";
+
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3 || std::strcmp(argv[1], "--help") == 0) {
-        std::fprintf(stderr, "usage: zep01-musicgen OUT.xm [OUT.wav]\n");
-        return 2;
+    using namespace zep;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const int answered = tools::AnswerStandardOption(kTool, a, kUsage);
+        if (answered >= 0) return answered;
+        if (!a.empty() && a[0] == '-') return tools::UsageError(kTool, "unknown option " + a);
+        files.push_back(a);
     }
+    if (files.empty() || files.size() > 2) return tools::UsageError(kTool, "needs OUT.xm and optionally OUT.wav");
     const std::vector<uint8_t> module = zep::modwriter::WriteXm(zep::musicgen::ComposeSong());
-    if (module.empty() || !WriteFile(argv[1], module)) {
-        std::fprintf(stderr, "zep01-musicgen: cannot write %s\n", argv[1]);
-        return 1;
-    }
-    std::printf("%s: %zu bytes, %d BPM, speed %d (%.2f s a row, %.2f s an order)\n", argv[1], module.size(),
+    if (module.empty() || !WriteFile(files[0], module)) return tools::Failure(kTool, "cannot write " + files[0]);
+    std::printf("%s: %zu bytes, %d BPM, speed %d (%.2f s a row, %.2f s an order)\n", files[0].c_str(), module.size(),
                 zep::musicgen::kTempo, zep::musicgen::kSpeed, zep::musicgen::kRowSeconds,
                 zep::musicgen::OrderSeconds(1));
     for (const zep::musicgen::Section& s : zep::musicgen::Sections())
         std::printf("  order %2d  %7.2f s  %s\n", s.firstOrder, zep::musicgen::OrderSeconds(s.firstOrder), s.name.c_str());
-    if (argc == 3) {
+    if (files.size() == 2) {
         double seconds = 0.0;
-        if (!Render(module, argv[2], &seconds)) {
-            std::fprintf(stderr, "zep01-musicgen: cannot render %s\n", argv[2]);
-            return 1;
-        }
-        std::printf("%s: %.2f s\n", argv[2], seconds);
+        if (!Render(module, files[1], &seconds)) return tools::Failure(kTool, "cannot render " + files[1]);
+        std::printf("%s: %.2f s\n", files[1].c_str(), seconds);
     }
     return 0;
 }

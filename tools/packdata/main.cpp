@@ -3,20 +3,37 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/tool_cli.h"
 #include "tools/packdata/pack_writer.h"
 
+namespace {
+
+constexpr const char* kTool = "packdata";
+constexpr const char* kUsage =
+    "usage: packdata FOLDER ARCHIVE\n"
+    "Packs every file under FOLDER (a show's data/ folder) into the zip ARCHIVE the demo\n"
+    "reads after plain files (data.dat); entry names start with FOLDER's own name and are\n"
+    "lower-cased, as the demo looks them up.\n"
+    "  --help, --version\n"
+    "Exit status: 0 written, 1 a file cannot be read or the archive written, 2 bad command line.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: packdata FOLDER ARCHIVE\n");
-        return 2;
+    using namespace zep;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const int answered = tools::AnswerStandardOption(kTool, a, kUsage);
+        if (answered >= 0) return answered;
+        if (!a.empty() && a[0] == '-') return tools::UsageError(kTool, "unknown option " + a);
+        files.push_back(a);
     }
-    std::vector<zep::pack::PackEntry> entries;
+    if (files.size() != 2) return tools::UsageError(kTool, "needs a FOLDER and an ARCHIVE");
+    std::vector<pack::PackEntry> entries;
     std::string error;
-    if (zep::pack::CollectEntries(argv[1], entries, error) != 0 ||
-        zep::pack::WriteArchive(argv[2], entries, error) != 0) {
-        std::fprintf(stderr, "packdata: %s\n", error.c_str());
-        return 1;
-    }
-    std::printf("packdata: %zu entries into %s\n", entries.size(), argv[2]);
+    if (pack::CollectEntries(files[0], entries, error) != 0 || pack::WriteArchive(files[1], entries, error) != 0)
+        return tools::Failure(kTool, error);
+    std::printf("packdata: %zu entries into %s\n", entries.size(), files[1].c_str());
     return 0;
 }
