@@ -1,6 +1,7 @@
 // The settings dialog: a small window of its own drawn with Dear ImGui on an SDL renderer.
 #include "platform/window/settings_dialog.h"
 
+#include "platform/window/dialog_keys.h"
 #include "platform/window/main_window.h"
 
 #include <SDL2/SDL.h>
@@ -33,10 +34,12 @@ void ApplyDialogState(const SettingsDialogState& state, DemoSettings& settings) 
 
 namespace {
 
-// The dialog is 238 x 66 dialog units; with an 8-point dialog font a unit is about
-// 1.5 pixels across and 1.625 down.
-constexpr float kUnitX = 1.5f;
-constexpr float kUnitY = 1.625f;
+// The dialog is 238 x 66 dialog units. With the 13-pixel font below a unit is 1.75
+// pixels across and 2 down, so that every control fits the rectangle its units give it
+// ("Windowed" in 50 x 10 beside the list, the check boxes 11 units apart).
+constexpr float kUnitX = 1.75f;
+constexpr float kUnitY = 2.0f;
+constexpr float kFontPixels = 13.0f;
 constexpr int kDialogWidth = static_cast<int>(238 * kUnitX);
 constexpr int kDialogHeight = static_cast<int>(66 * kUnitY);
 
@@ -67,12 +70,27 @@ void LoadDialogFont() {
     const char* fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     struct stat info;
     ImGuiIO& io = ImGui::GetIO();
-    if (stat(fontPath, &info) == 0 && io.Fonts->AddFontFromFileTTF(fontPath, 13.0f)) return;
+    if (stat(fontPath, &info) == 0 && io.Fonts->AddFontFromFileTTF(fontPath, kFontPixels)) return;
     io.Fonts->AddFontDefault();
 }
 
+// Places the next control at its dialog-unit rectangle, centred in its height.
+void PlaceControl(float x, float y, float heightUnits) {
+    const float frame = ImGui::GetFrameHeight();
+    ImGui::SetCursorPos(ImVec2(x * kUnitX, y * kUnitY + 0.5f * (heightUnits * kUnitY - frame)));
+}
+
+// After a control: a click gives it the focus; the focused one gets a rectangle around it.
+void Focusable(DialogControl control, DialogControl& focus) {
+    if (ImGui::IsItemActivated()) focus = control;
+    if (focus != control) return;
+    const ImVec2 lo = ImGui::GetItemRectMin(), hi = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(lo.x - 2, lo.y - 2), ImVec2(hi.x + 2, hi.y + 2),
+                                        IM_COL32(255, 255, 255, 200), 0.0f, 0, 1.0f);
+}
+
 // One frame of the dialog's controls; answers the button pressed, if any.
-DialogAction DrawControls(SettingsDialogState& state) {
+DialogAction DrawControls(SettingsDialogState& state, DialogControl& focus) {
     DialogAction action = DialogAction::kNone;
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(static_cast<float>(kDialogWidth), static_cast<float>(kDialogHeight)));
@@ -81,16 +99,21 @@ DialogAction DrawControls(SettingsDialogState& state) {
     const ImVec2 base = ImGui::GetWindowPos();
     DrawPicture(ImGui::GetWindowDrawList(), ImVec2(base.x + 7 * kUnitX, base.y + 7 * kUnitY), 50 * kUnitY);
 
-    ImGui::SetCursorPos(Units(70, 9));
+    PlaceControl(70, 11, 10);
     ImGui::Checkbox("Windowed", &state.windowed);
-    ImGui::SetCursorPos(Units(70, 21));
+    Focusable(DialogControl::kWindowed, focus);
+    PlaceControl(70, 22, 10);
     ImGui::Checkbox("Antialias", &state.antialias);
-    ImGui::SetCursorPos(Units(69, 33));
+    Focusable(DialogControl::kAntialias, focus);
+    // The two radio buttons are one group: one focus rectangle around the chosen one.
+    PlaceControl(69, 33, 10);
     if (ImGui::RadioButton("16 Bit", state.sixteenBit)) state.sixteenBit = true;
-    ImGui::SetCursorPos(Units(69, 45));
+    if (state.sixteenBit || ImGui::IsItemActivated()) Focusable(DialogControl::kBits, focus);
+    PlaceControl(69, 43, 10);
     if (ImGui::RadioButton("32 Bit", !state.sixteenBit)) state.sixteenBit = false;
+    if (!state.sixteenBit || ImGui::IsItemActivated()) Focusable(DialogControl::kBits, focus);
 
-    ImGui::SetCursorPos(Units(125, 11));
+    PlaceControl(125, 13, 10);
     ImGui::SetNextItemWidth(107 * kUnitX);
     const char* shown = (state.language >= 0 && state.language < kLanguageCount)
                             ? kLanguageNames[state.language] : "";
@@ -100,16 +123,32 @@ DialogAction DrawControls(SettingsDialogState& state) {
         }
         ImGui::EndCombo();
     }
+    Focusable(DialogControl::kLanguage, focus);
 
     ImGui::SetCursorPos(Units(125, 39));
     if (ImGui::Button("Start Demo", Units(50, 14))) action = DialogAction::kStartDemo;
+    Focusable(DialogControl::kStartDemo, focus);
     ImGui::SetCursorPos(Units(181, 39));
     if (ImGui::Button("Exit", Units(50, 14))) action = DialogAction::kExit;
-    // Enter is the default button, Escape the dialog's cancel.
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter))) action = DialogAction::kStartDemo;
-    if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) action = DialogAction::kExit;
+    Focusable(DialogControl::kExit, focus);
     ImGui::End();
     return action;
+}
+
+// The dialog's keys from SDL's; false for a key the dialog leaves alone.
+bool DialogKeyOf(const SDL_KeyboardEvent& key, DialogKey& out) {
+    switch (key.keysym.sym) {
+        case SDLK_TAB: out = (key.keysym.mod & KMOD_SHIFT) ? DialogKey::kBackTab : DialogKey::kTab; return true;
+        case SDLK_SPACE: out = DialogKey::kSpace; return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: out = DialogKey::kEnter; return true;
+        case SDLK_ESCAPE: out = DialogKey::kEscape; return true;
+        case SDLK_UP: out = DialogKey::kUp; return true;
+        case SDLK_DOWN: out = DialogKey::kDown; return true;
+        case SDLK_LEFT: out = DialogKey::kLeft; return true;
+        case SDLK_RIGHT: out = DialogKey::kRight; return true;
+        default: return false;
+    }
 }
 
 // A hardware renderer when there is one, else SDL's software one (a display without
@@ -144,6 +183,7 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
     ImGui::StyleColorsClassic();
+    ImGui::GetStyle().FramePadding = ImVec2(4, 2);
     LoadDialogFont();
     ImGui_ImplSDL2_InitForSDLRenderer(window);
     ImGui_ImplSDLRenderer_Init(renderer);
@@ -154,12 +194,17 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
     }
 
     SettingsDialogState state;
+    DialogControl focus = DialogControl::kStartDemo;
     DialogAction action = DialogAction::kNone;
     for (int frame = 0; action == DialogAction::kNone; ++frame) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_QUIT) action = DialogAction::kExit;
+            DialogKey key;
+            if (event.type == SDL_KEYDOWN && event.key.windowID == SDL_GetWindowID(window) &&
+                DialogKeyOf(event.key, key) && action == DialogAction::kNone)
+                action = PressDialogKey(key, focus, state);
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
                 event.window.windowID == SDL_GetWindowID(window)) {
                 action = DialogAction::kExit;
@@ -171,7 +216,7 @@ bool RunSettingsDialog(DemoSettings& settings, DialogDriver driver) {
         ImGui_ImplSDLRenderer_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
-        const DialogAction pressed = DrawControls(state);
+        const DialogAction pressed = DrawControls(state, focus);
         if (action == DialogAction::kNone) action = pressed;
         ImGui::Render();
         // The controls' background is slightly translucent: black under it.

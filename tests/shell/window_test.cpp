@@ -171,9 +171,9 @@ struct Sample {
     int x, y;
     Uint8 r, g, b;
 } const kPictureSamples[] = {
-    {13, 14, 16, 16, 40},     // the picture's dark ground
-    {51, 37, 255, 255, 255},  // the top bar of its "Z"
-    {51, 52, 255, 255, 255},  // the middle of the "Z"
+    {16, 18, 16, 16, 40},     // the picture's dark ground
+    {62, 46, 255, 255, 255},  // the top bar of its "Z"
+    {62, 64, 255, 255, 255},  // the middle of the "Z"
     {200, 100, 0, 0, 0},      // the dialog's black ground below the controls
 };
 std::vector<std::string> sampleErrors;
