@@ -26,6 +26,17 @@ int AnswerStandardOption(const char* tool, const std::string& argument, const ch
     return -1;
 }
 
+int ReadFileArguments(const char* tool, int argc, char** argv, const char* usage, std::vector<std::string>& files) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const int answered = AnswerStandardOption(tool, a, usage);
+        if (answered >= 0) return answered;
+        if (!a.empty() && a[0] == '-') return UsageError(tool, "unknown option " + a);
+        files.push_back(a);
+    }
+    return -1;
+}
+
 int UsageError(const char* tool, const std::string& message) {
     std::fprintf(stderr, "%s: %s (%s --help shows the usage)\n", tool, message.c_str(), tool);
     return kExitUsage;

@@ -3,6 +3,7 @@
 // failure on the way is one line on stderr and status 1.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace zep::tools {
 
@@ -14,6 +15,10 @@ const char* ProjectVersion();
 // For an argument "--help" or "-h" prints `usage` on stdout, for "--version" prints
 // "TOOL VERSION"; both answer kExitOk. Any other argument answers -1.
 int AnswerStandardOption(const char* tool, const std::string& argument, const char* usage);
+
+// For a tool that takes only file names: answers --help and --version, refuses any
+// other option, and collects the rest into `files`. -1 to go on, else the exit status.
+int ReadFileArguments(const char* tool, int argc, char** argv, const char* usage, std::vector<std::string>& files);
 
 // "TOOL: MESSAGE (TOOL --help shows the usage)" on stderr; answers kExitUsage.
 int UsageError(const char* tool, const std::string& message);

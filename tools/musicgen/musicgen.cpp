@@ -78,13 +78,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     using namespace zep;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const int answered = tools::AnswerStandardOption(kTool, a, kUsage);
-        if (answered >= 0) return answered;
-        if (!a.empty() && a[0] == '-') return tools::UsageError(kTool, "unknown option " + a);
-        files.push_back(a);
-    }
+    const int answered = tools::ReadFileArguments(kTool, argc, argv, kUsage, files);
+    if (answered >= 0) return answered;
     if (files.empty() || files.size() > 2) return tools::UsageError(kTool, "needs OUT.xm and optionally OUT.wav");
     const std::vector<uint8_t> module = zep::modwriter::WriteXm(zep::musicgen::ComposeSong());
     if (module.empty() || !WriteFile(files[0], module)) return tools::Failure(kTool, "cannot write " + files[0]);

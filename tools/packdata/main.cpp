@@ -22,13 +22,8 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     using namespace zep;
     std::vector<std::string> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const int answered = tools::AnswerStandardOption(kTool, a, kUsage);
-        if (answered >= 0) return answered;
-        if (!a.empty() && a[0] == '-') return tools::UsageError(kTool, "unknown option " + a);
-        files.push_back(a);
-    }
+    const int answered = tools::ReadFileArguments(kTool, argc, argv, kUsage, files);
+    if (answered >= 0) return answered;
     if (files.size() != 2) return tools::UsageError(kTool, "needs a FOLDER and an ARCHIVE");
     std::vector<pack::PackEntry> entries;
     std::string error;
