@@ -219,7 +219,8 @@ std::string UsageText() {
         text += '\n';
     }
     text += "Exit status: 0 the show ended, 1 start-up or run-time error (or --check found an\n"
-            "error), 2 bad command line.\n";
+            "error), 2 bad command line, 130/143 stopped by SIGINT/SIGTERM (a capture keeps\n"
+            "what it has, finished).\n";
     return text;
 }
 

@@ -23,6 +23,7 @@
 #include "shell/progress_bar.h"
 #include "shell/script_length.h"
 #include "shell/shot_list.h"
+#include "shell/stop_signals.h"
 #include "shell/timing_device.h"
 
 namespace zep {
@@ -54,6 +55,7 @@ float NextDemoTime() { return ClockSeconds() - Timeline().timeOrigin; }
 }  // namespace
 
 int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
+    const StopSignalScope stopSignals;
     // No window: the device draws on a hidden surface, without a display unless asked.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     HoldVideo();
@@ -109,6 +111,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
         std::vector<int16_t> samples;
         uint64_t frame = 0;
         for (;; ++frame) {
+            if (StopSignal() != 0) break;
             if (cl.until >= 0.0 && NextDemoTime() >= static_cast<float>(cl.until)) break;
             frames.captured = false;
             const double deviceBefore = DeviceSeconds();
@@ -145,6 +148,16 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     RemoveActivationHook();
     if (sink && sink->Finish() != 0) status = kExitFailure;
     if (shots.ReportMissed(GetDemoTime()) > 0 || shots.Failures() > 0) status = kExitFailure;
+    if (const int signal = StopSignal()) {
+        // What was captured so far stays, finished and playable.
+        if (sink) {
+            std::fprintf(stderr, "zep01: stopped by %s; %s holds the first %llu frames\n", StopSignalName(signal),
+                         cl.capture.c_str(), static_cast<unsigned long long>(sink->FramesWritten()));
+        } else {
+            std::fprintf(stderr, "zep01: stopped by %s\n", StopSignalName(signal));
+        }
+        status = ExitStatusForSignal(signal);
+    }
     if (cl.bench && !statsOut) std::printf("%s\n", stats.Json(cl.width, cl.height).c_str());
     if (cl.bench) InstallGlDevice();
     SetDisplayWindow(nullptr);

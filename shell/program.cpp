@@ -19,6 +19,7 @@
 #include "shell/data_dir.h"
 #include "shell/demo_hooks.h"
 #include "shell/shot_list.h"
+#include "shell/stop_signals.h"
 #include "shell/timing_device.h"
 
 #ifndef ZEP_VERSION
@@ -46,6 +47,7 @@ void TakeShots(float t, void* context) {
 }  // namespace
 
 int RunWindowed(const CommandLine& cl) {
+    const StopSignalScope stopSignals;
     if (CreateMainWindow() != 0) {
         ReportMessage("Error", "Cannot open the window");
         return kExitFailure;
@@ -70,7 +72,7 @@ int RunWindowed(const CommandLine& cl) {
         SetAppRunning(true);
         for (;;) {
             PumpEvents();
-            if (!AppRunning()) break;
+            if (!AppRunning() || StopSignal() != 0) break;
             if (cl.until >= 0.0 && GetDemoTime() >= static_cast<float>(cl.until)) break;
             if (AppFrame() == 0) break;
         }
@@ -78,6 +80,10 @@ int RunWindowed(const CommandLine& cl) {
     }
     if (shots.ReportMissed(GetDemoTime()) > 0) status = kExitFailure;
     AppShutdown();
+    if (const int signal = StopSignal()) {
+        std::fprintf(stderr, "zep01: stopped by %s\n", StopSignalName(signal));
+        status = ExitStatusForSignal(signal);
+    }
     SetFrameObserver(nullptr, nullptr);
     RemoveActivationHook();
     SetDisplayWindowHook(nullptr);

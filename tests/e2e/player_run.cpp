@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -42,6 +45,58 @@ Outcome RunIn(const fs::path& dir, std::vector<std::string> argv) {
     run.out = ReadAll(outPath);
     run.err = ReadAll(errPath);
     return run;
+}
+
+Running::Running(const fs::path& dir, std::vector<std::string> argv) : dir_(dir) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ) == 0) pid_ = pid;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+Running::~Running() {
+    if (pid_ > 0) Finish(0.0);
+}
+
+void Running::SignalGroup(int signal) const {
+    if (pid_ > 0) ::kill(-pid_, signal);
+}
+
+Outcome Running::Finish(double seconds) {
+    Outcome run;
+    if (pid_ <= 0) return run;
+    int status = 0;
+    const bool ended = WaitUntil(seconds, [&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    if (ended) {
+        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+        ::kill(-pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+    }
+    pid_ = -1;
+    run.out = ReadAll(dir_ / "stdout.txt");
+    run.err = ReadAll(dir_ / "stderr.txt");
+    return run;
+}
+
+bool WaitUntil(double seconds, const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        if (ready()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 Picture Load(const fs::path& path) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,28 @@ std::string ReadAll(const fs::path& path);
 
 // Runs argv with stdout and stderr into files of the scratch folder.
 Outcome RunIn(const fs::path& dir, std::vector<std::string> argv);
+
+// A run that goes on while the test acts on it. The program leads a process group of
+// its own, as a shell's foreground job does, so a signal can reach the whole job.
+class Running {
+public:
+    Running(const fs::path& dir, std::vector<std::string> argv);
+    ~Running();
+    bool Started() const { return pid_ > 0; }
+    // What the program wrote to stderr so far.
+    std::string Err() const { return ReadAll(dir_ / "stderr.txt"); }
+    // Sends the signal to every process of the group (Ctrl-C in a terminal does that).
+    void SignalGroup(int signal) const;
+    // Waits for the end, at most `seconds` (then the group is killed and status is -1).
+    Outcome Finish(double seconds);
+
+private:
+    fs::path dir_;
+    int pid_ = -1;
+};
+
+// Polls until `ready` holds or `seconds` have passed; its last answer.
+bool WaitUntil(double seconds, const std::function<bool()>& ready);
 
 struct Picture {
     int w = 0, h = 0;
