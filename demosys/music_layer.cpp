@@ -134,6 +134,20 @@ int MusicLayer::StreamFree() {
     return 0;
 }
 
+MusicProgress MusicLayer::Progress() {
+    MusicProgress progress;
+    progress.known = true;
+    if (moduleHandle_ != 0) progress.moduleOrders = mixer_.ModuleOrderCount(moduleHandle_);
+    progress.moduleSounding = mixer_.ModulePlaying();
+    audio::StreamFormat format;
+    if (mixer_.StreamGetFormat(streamHandle_, &format) == 0 && format.sampleRate > 0) {
+        progress.streamLength = static_cast<float>(static_cast<double>(format.lengthFrames) / format.sampleRate);
+        progress.streamPosition = StreamPosition();
+    }
+    progress.streamSounding = mixer_.StreamPlaying();
+    return progress;
+}
+
 void MusicLayer::PositionCallback(uint32_t data, void* user) {
     auto* layer = static_cast<MusicLayer*>(user);
     if (PositionReceiver* receiver = layer->receiver_.load())

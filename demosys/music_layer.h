@@ -34,6 +34,7 @@ public:
     int StreamSetPosition(float seconds) override;
     float StreamPosition() override;
     int StreamFree() override;
+    MusicProgress Progress() override;
 
     // Sample rate x channels x bytes per sample of the loaded stream; 0 without one.
     uint32_t BytesPerSecond() const;

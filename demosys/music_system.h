@@ -11,6 +11,16 @@ public:
     virtual void OnPosition(int order, int row) = 0;
 };
 
+// What the music can still do, for telling a wait that will end from one that cannot.
+struct MusicProgress {
+    bool known = false;            // false: nothing below is known, no wait is judged
+    int moduleOrders = -1;         // orders in the loaded module's list; -1 without one
+    bool moduleSounding = false;   // started and neither stopped nor played to its end
+    float streamLength = -1.0f;    // seconds of the loaded stream; -1 without one
+    bool streamSounding = false;   // started and neither stopped nor played to its end
+    float streamPosition = -1.0f;  // seconds, read now
+};
+
 // One tracker module and one MP3 stream, both played from bytes the caller keeps alive.
 // 0 means success and -1 failure unless stated.
 class MusicSystem {
@@ -31,6 +41,8 @@ public:
     virtual int StreamSetPosition(float seconds) = 0;
     virtual float StreamPosition() = 0;
     virtual int StreamFree() = 0;
+    // A pause keeps what was sounding sounding. Unless overridden: nothing known.
+    virtual MusicProgress Progress() { return MusicProgress{}; }
 };
 
 // The process-wide music system the timeline talks to (not owned). Until one is set,

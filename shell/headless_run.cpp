@@ -17,6 +17,7 @@
 #include "shell/app.h"
 #include "shell/command_line.h"
 #include "shell/demo_hooks.h"
+#include "shell/endless_wait_watch.h"
 #include "shell/frame_sink.h"
 #include "shell/frame_stats.h"
 #include "shell/program.h"
@@ -109,6 +110,9 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
             progress = std::make_unique<ProgressBar>(total);
         }
         std::vector<int16_t> samples;
+        // With an end time the run ends anyway; without one a wait that cannot end would
+        // keep it going forever.
+        EndlessWaitWatch endlessWait(cl.until < 0.0);
         uint64_t frame = 0;
         for (;; ++frame) {
             if (StopSignal() != 0) break;
@@ -119,6 +123,10 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
             const int go = AppFrame();
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
             if (go == 0) break;
+            if (endlessWait.Check()) {
+                status = kExitFailure;
+                break;
+            }
             if (cl.bench) stats.AddFrame(spent.count(), DeviceSeconds() - deviceBefore);
 
             // A frame that was not drawn repeats the last picture, so sound and pictures

@@ -18,6 +18,7 @@
 #include "shell/command_line.h"
 #include "shell/data_dir.h"
 #include "shell/demo_hooks.h"
+#include "shell/endless_wait_watch.h"
 #include "shell/shot_list.h"
 #include "shell/stop_signals.h"
 #include "shell/timing_device.h"
@@ -70,11 +71,13 @@ int RunWindowed(const CommandLine& cl) {
         status = kExitFailure;
     } else {
         SetAppRunning(true);
+        EndlessWaitWatch endlessWait(false);
         for (;;) {
             PumpEvents();
             if (!AppRunning() || StopSignal() != 0) break;
             if (cl.until >= 0.0 && GetDemoTime() >= static_cast<float>(cl.until)) break;
             if (AppFrame() == 0) break;
+            endlessWait.Check();
         }
         if (AppFrameFailed()) status = kExitFailure;
     }

@@ -128,6 +128,12 @@ int Mixer::ModulePlay(uint32_t module, uint32_t position, bool loop) {
     return 0;
 }
 
+int Mixer::ModuleOrderCount(uint32_t module) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (module == 0 || module != moduleHandle_) return -1;
+    return module_.NumOrders();
+}
+
 uint32_t Mixer::ModuleSetSync(uint32_t module, RowCallback callback, void* user) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (module == 0 || module != moduleHandle_ || !callback) return 0;

@@ -68,6 +68,9 @@ public:
     // Installs the row callback; returns a nonzero sync handle, 0 on failure.
     uint32_t ModuleSetSync(uint32_t module, RowCallback callback, void* user);
     int ModuleRemoveSync(uint32_t module, uint32_t sync);
+    // Orders in the module's order list; -1 for a stale handle.
+    int ModuleOrderCount(uint32_t module) const;
+    // Playing, and not yet stopped or at the song's end.
     bool ModulePlaying() const { return modulePlaying_.load(); }
 
     // Stream channel. The bytes stay owned by the caller and must outlive the stream.
@@ -81,6 +84,7 @@ public:
     // clamps to the stream's length.
     int StreamSetPosition(uint32_t stream, uint64_t bytes);
     uint64_t StreamGetPosition(uint32_t stream) const;
+    // Playing, and not yet stopped or at the stream's end.
     bool StreamPlaying() const { return streamPlaying_.load(); }
 
     // Offline output: mixes exactly frames stereo frames into out (2 * frames samples)

@@ -1,0 +1,62 @@
+// Judging the timeline's current wait against what the music can still do.
+#include "demosys/endless_wait.h"
+
+#include <cstdio>
+
+#include "demosys/timeline.h"
+
+namespace zep {
+
+namespace {
+
+std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b, c, d);
+    return text;
+}
+
+}  // namespace
+
+bool MusicCannotSatisfy(const ScriptCommand& command, const MusicProgress& progress, int32_t order, int32_t row,
+                        std::string* what) {
+    if (!progress.known) return false;
+    std::string why;
+    if (command.Kind() == kCmdSyncTime) {
+        const double s = command.Seconds();
+        if (progress.streamLength < 0.0f) {
+            why = Format("SYNCTIME %.2f waits for the MP3 stream, but none is loaded", s);
+        } else if (command.Seconds() > progress.streamLength) {
+            why = Format("SYNCTIME %.2f waits past the end of the MP3 stream (%.2f s long)", s, progress.streamLength);
+        } else if (!progress.streamSounding && !(progress.streamPosition >= command.Seconds())) {
+            why = Format("SYNCTIME %.2f waits for the MP3 stream, which is not playing (stopped at %.2f s)", s,
+                         progress.streamPosition);
+        }
+    } else if (command.Kind() == kCmdSync) {
+        const double o = command.Order(), r = command.Row();
+        const bool reached = order > command.Order() || (order == command.Order() && row >= command.Row());
+        if (progress.moduleOrders < 0) {
+            why = Format("SYNC %.0f %.0f waits for the module, but none is loaded", o, r);
+        } else if (command.Order() >= progress.moduleOrders) {
+            why = Format("SYNC %.0f %.0f waits for order %.0f, but the module has %.0f orders", o, r, o,
+                         progress.moduleOrders);
+        } else if (!progress.moduleSounding && !reached) {
+            why = order < 0 ? Format("SYNC %.0f %.0f waits for the module, which is not playing", o, r)
+                            : Format("SYNC %.0f %.0f waits for the module, which stopped at order %.0f row %.0f", o,
+                                     r, order, row);
+        }
+    }
+    if (why.empty()) return false;
+    if (what) *what = why;
+    return true;
+}
+
+bool WaitCannotEnd(std::string* what) {
+    const TimelineState& state = Timeline();
+    if (!state.current || !state.waiting) return false;
+    const ScriptCommand& command = state.current->command;
+    if (command.Kind() != kCmdSync && command.Kind() != kCmdSyncTime) return false;
+    const ModulePosition at = state.MusicPosition();
+    return MusicCannotSatisfy(command, Music().Progress(), at.order, at.row, what);
+}
+
+}  // namespace zep
