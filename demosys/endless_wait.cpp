@@ -28,8 +28,10 @@ bool MusicCannotSatisfy(const ScriptCommand& command, const MusicProgress& progr
         } else if (command.Seconds() > progress.streamLength) {
             why = Format("SYNCTIME %.2f waits past the end of the MP3 stream (%.2f s long)", s, progress.streamLength);
         } else if (!progress.streamSounding && !(progress.streamPosition >= command.Seconds())) {
-            why = Format("SYNCTIME %.2f waits for the MP3 stream, which is not playing (stopped at %.2f s)", s,
-                         progress.streamPosition);
+            why = progress.streamPosition < 0.0f
+                      ? Format("SYNCTIME %.2f waits for the MP3 stream, which is not playing", s)
+                      : Format("SYNCTIME %.2f waits for the MP3 stream, which is not playing (stopped at %.2f s)", s,
+                               progress.streamPosition);
         }
     } else if (command.Kind() == kCmdSync) {
         const double o = command.Order(), r = command.Row();
@@ -48,6 +50,80 @@ bool MusicCannotSatisfy(const ScriptCommand& command, const MusicProgress& progr
     if (why.empty()) return false;
     if (what) *what = why;
     return true;
+}
+
+void FindEndlessWaits(const CommandList& commands, const TuneFactsLookup& facts, const EndlessWaitFound& found) {
+    // The music layer's state as the script leaves it: one `playing` flag for both
+    // channels (a play while it is set only restarts the output), a stop halts both.
+    MusicProgress music;
+    music.known = true;
+    bool playing = false;
+    auto stopAll = [&] {
+        if (!playing) return;
+        playing = false;
+        music.moduleSounding = music.streamSounding = false;
+    };
+    bool musicInForce = false;  // PLAYMUSIC or PLAYMP3 in force: SKIPTO and SKIPTOTIME act
+    for (const CommandNode* n = commands.Head(); n; n = n->next) {
+        const ScriptCommand& c = n->command;
+        switch (c.Kind()) {
+            case kCmdLoadMp3:
+                music.streamLength = c.Argument() ? facts(c.Argument(), true).streamLength : -1.0f;
+                music.streamSounding = false;
+                break;
+            case kCmdLoadMusic:
+                music.moduleOrders = c.Argument() ? facts(c.Argument(), false).moduleOrders : -1;
+                music.moduleSounding = false;
+                break;
+            case kCmdPlayMp3:
+                if (music.streamLength >= 0.0f) {
+                    music.streamSounding = true;
+                    playing = true;
+                }
+                musicInForce = true;
+                break;
+            case kCmdPlayMusic:
+                if (!playing && music.moduleOrders > 0) {
+                    music.moduleSounding = true;
+                    playing = true;
+                }
+                musicInForce = true;
+                break;
+            case kCmdSkipToTime:
+                if (musicInForce && music.streamLength >= 0.0f) {
+                    stopAll();
+                    music.streamSounding = playing = true;
+                }
+                break;
+            case kCmdSkipTo:
+                if (musicInForce) {
+                    stopAll();
+                    if (c.Order() >= 0 && c.Order() < music.moduleOrders) music.moduleSounding = playing = true;
+                }
+                break;
+            case kCmdStopMusic:
+            case kCmdStopMp3:
+                stopAll();
+                musicInForce = false;
+                break;
+            case kCmdFreeMusic:
+                music.moduleOrders = -1;
+                music.moduleSounding = false;
+                break;
+            case kCmdFreeMp3:
+                music.streamLength = -1.0f;
+                music.streamSounding = false;
+                break;
+            case kCmdSync:
+            case kCmdSyncTime: {
+                std::string what;
+                if (MusicCannotSatisfy(c, music, -1, -1, &what)) found(c, what);
+                break;
+            }
+            default:
+                break;
+        }
+    }
 }
 
 bool WaitCannotEnd(std::string* what) {

@@ -22,6 +22,7 @@
 #include "resources/text_table.h"
 #include "resources/vfs.h"
 #include "shell/app.h"
+#include "shell/check_waits.h"
 #include "shell/command_line.h"
 #include "shell/load_files.h"
 #include "shell/program.h"
@@ -119,6 +120,7 @@ void CheckEverything() {
         }
     }
     CheckTunes();
+    CheckWaits();
     // The texts of every language, and every text the script asks for in each of them;
     // the other effect commands (scenes, fonts, pictures) once, with the first language.
     bool firstLanguage = true;

@@ -1,25 +1,28 @@
 // The shell's side of waits that cannot end: stop a headless run, tell a played show.
 #include "shell/endless_wait_watch.h"
 
-#include <cstdio>
 #include <string>
 
 #include "demosys/endless_wait.h"
 #include "demosys/timeline.h"
-#include "platform/report/message_box.h"
+#include "platform/report/diagnostics.h"
 
 namespace zep {
 
 bool EndlessWaitWatch::Check() {
     std::string what;
     if (!WaitCannotEnd(&what)) return false;
+    // Said at the waiting command's line of the script.
+    const CommandNode* current = Timeline().current;
+    const std::string& script = Commands().SourceName();
+    const int line = current->command.Line();
     if (endsTheRun_) {
-        ReportMessage("Error", (what + "; the run ends here").c_str());
+        Diagnose(Severity::kError, script.c_str(), line, "%s; the run ends here", what.c_str());
         return true;
     }
-    if (told_ != Timeline().current) {
-        told_ = Timeline().current;
-        std::fprintf(stderr, "zep01: %s; Escape ends the show\n", what.c_str());
+    if (told_ != current) {
+        told_ = current;
+        Diagnose(Severity::kWarning, script.c_str(), line, "%s; Escape ends the show", what.c_str());
     }
     return false;
 }

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "demosys/endless_wait.h"
+#include "demosys/script.h"
 
 namespace zep {
 namespace {
@@ -80,6 +82,52 @@ TEST(EndlessWaitTest, OtherCommandsAreNotJudged) {
     wait.SetKind(kCmdWait);
     wait.SetSeconds(5.0f);
     EXPECT_FALSE(MusicCannotSatisfy(wait, Stream(-1.0f, false, -1.0f), -1, -1, nullptr));
+}
+
+// The script walk of --check: tune "SONG" is a 30 s stream, "MOD" a module of 8 orders.
+TEST(EndlessWaitTest, ScriptWalkFindsWaitsThatCannotEnd) {
+    const TuneFactsLookup facts = [](const char* tune, bool stream) {
+        TuneFacts f;
+        if (std::string(tune) == "SONG" && stream) f.streamLength = 30.0f;
+        if (std::string(tune) == "MOD" && !stream) f.moduleOrders = 8;
+        return f;
+    };
+    struct Case {
+        std::string script;
+        std::vector<std::string> found;  // "line: what"
+    } cases[] = {
+        {"LOADMP3 SONG\nPLAYMP3\nSYNCTIME 10\nSYNCTIME 29.5\n", {}},
+        {"LOADMP3 SONG\nPLAYMP3\nSYNCTIME 31\n", {"3: SYNCTIME 31.00 waits past the end of the MP3 stream (30.00 s long)"}},
+        {"SYNCTIME 1\n", {"1: SYNCTIME 1.00 waits for the MP3 stream, but none is loaded"}},
+        {"LOADMP3 SONG\nSYNCTIME 1\n", {"2: SYNCTIME 1.00 waits for the MP3 stream, which is not playing"}},
+        {"LOADMP3 SONG\nPLAYMP3\nSTOPMP3\nSYNCTIME 1\n",
+         {"4: SYNCTIME 1.00 waits for the MP3 stream, which is not playing"}},
+        {"LOADMP3 SONG\nPLAYMP3\nSTOPMP3\nSKIPTOTIME 5\nSYNCTIME 6\n",
+         {"5: SYNCTIME 6.00 waits for the MP3 stream, which is not playing"}},  // SKIPTOTIME needs music in force
+        {"LOADMP3 SONG\nPLAYMP3\nSKIPTOTIME 5\nSYNCTIME 6\n", {}},
+        {"LOADMP3 NOTHING\nPLAYMP3\nSYNCTIME 1\n", {"3: SYNCTIME 1.00 waits for the MP3 stream, but none is loaded"}},
+        {"LOADMUSIC MOD\nPLAYMUSIC LOOP\nSYNC 7 63\nSYNC 8 0\n",
+         {"4: SYNC 8 0 waits for order 8, but the module has 8 orders"}},
+        {"LOADMUSIC MOD\nSYNC 1 0\n", {"2: SYNC 1 0 waits for the module, which is not playing"}},
+        // A module asked to play while the stream plays is not started: the flag is shared.
+        {"LOADMP3 SONG\nPLAYMP3\nLOADMUSIC MOD\nPLAYMUSIC X\nSYNC 1 0\n",
+         {"5: SYNC 1 0 waits for the module, which is not playing"}},
+        {"LOADMP3 SONG\nLOADMUSIC MOD\nPLAYMUSIC X\nPLAYMP3\nSYNC 1 0\nSYNCTIME 2\n", {}},
+        {"LOADMUSIC MOD\nPLAYMUSIC X\nSTOPMUSIC\nSKIPTO 2 0\nSYNC 2 0\n",
+         {"5: SYNC 2 0 waits for the module, which is not playing"}},
+        {"LOADMUSIC MOD\nPLAYMUSIC X\nFREEMUSIC\nSYNC 0 0\n", {"4: SYNC 0 0 waits for the module, but none is loaded"}},
+        {"WAIT 5\n", {}},
+    };
+    for (Case& c : cases) {
+        CommandList list;
+        std::string text = c.script;
+        ASSERT_EQ(0, ParseScript(text.data(), text.size(), list)) << c.script;
+        std::vector<std::string> found;
+        FindEndlessWaits(list, facts, [&](const ScriptCommand& command, const std::string& what) {
+            found.push_back(std::to_string(command.Line()) + ": " + what);
+        });
+        EXPECT_EQ(c.found, found) << c.script;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,10 @@
+// --check of the script's waits on the music: those that could never end.
+#pragma once
+
+namespace zep {
+
+// Reports, at its script line, each SYNC or SYNCTIME that the music the script loads and
+// plays could never satisfy. Run after the script is parsed and the tunes are filled.
+void CheckWaits();
+
+}  // namespace zep
