@@ -54,7 +54,7 @@ TEST_F(StopSignalTest, EachRunEndsWithTheSignalsStatus) {
         {{"--capture", video.string()}, SIGINT, "frames", 130},
         {{"--capture", frames.string() + "/", "--fps", "10"}, SIGTERM, "frames", 143},
         {{"--headless", "--trace"}, SIGTERM, "PLAYMP3", 143},
-        {{"--bench"}, SIGINT, "", 130},
+        {{"--bench", "--trace"}, SIGINT, "PLAYMP3", 130},
         {{"--no-dialog", "--trace"}, SIGINT, "PLAYMP3", 130},  // a played show, in a window
     };
     for (const Row& row : rows) {
