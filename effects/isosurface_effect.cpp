@@ -24,11 +24,9 @@ int IsosurfaceEffect::Load() {
     if (!indexBlock) indexBlock = new (std::nothrow) uint16_t[IsoBatch::kCapacity];
     if (!vertexBlock || !indexBlock) return -1;
     for (int i = 0; i < IsoBatch::kCapacity; ++i) indexBlock[i] = static_cast<uint16_t>(i);
-    // The polygoniser writes positions and normals only. The colour is opaque white, as
-    // every other effect's: a zero colour has alpha 0, which the frame's alpha test
-    // (greater than 0) discards under any pass taking its alpha from the diffuse colour,
-    // and is black under one modulating by it.
-    for (int i = 0; i < IsoBatch::kCapacity; ++i) vertexBlock[i].diffuse = 0xFFFFFFFFu;
+    // The polygoniser writes positions and normals only; colour and texture coordinates
+    // stay zero, so the surface's shader takes its colour and alpha from the texture or
+    // the texture factor.
     item = RenderItem{};
     item.shader = shader;
     item.vertices = vertexBlock;

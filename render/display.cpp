@@ -30,6 +30,13 @@ bool DepthUsable(uint32_t adapter, Format display, Format renderTarget, Format d
                RESULT_OK;
 }
 
+// The default states, then antialiasing switched on where it was chosen and granted: a
+// multisampled back buffer costs its time on every frame, so it also smooths the edges.
+void ApplyDisplayStates() {
+    ApplyDefaultStates();
+    if (g_present.multiSampleType != MULTISAMPLE_NONE) ForceRenderState(RS_MULTISAMPLEANTIALIAS, 1);
+}
+
 Format ChooseDepthFormat(uint32_t adapter, Format format) {
     static const Format withStencil[] = {FMT_D24S8};
     static const Format plain[] = {FMT_D32, FMT_D24X8, FMT_D16};
@@ -103,7 +110,7 @@ int CreateForRecord(int index, bool fullscreen, bool antialias) {
                                    : CREATE_SOFTWARE_VERTEXPROCESSING;
     if (Failed(g_direct3d->CreateDevice(r.adapter, DEVTYPE_HAL, g_window, behaviour, &pp))) return -1;
     g_present = pp;
-    ApplyDefaultStates();
+    ApplyDisplayStates();
     g_currentMode = index;
     return 0;
 }
@@ -253,7 +260,7 @@ int ResetDevice() {
     if (!device) return -1;
     PresentParameters pp = g_present;
     if (Failed(device->Reset(&pp))) return -1;
-    ApplyDefaultStates();
+    ApplyDisplayStates();
     return 0;
 }
 

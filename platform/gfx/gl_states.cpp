@@ -119,7 +119,7 @@ void GlBackend::StateChanged(const DeviceState&, StateKind kind, uint32_t index,
     case StateKind::Texture:
         if (index == 0) uniformsDirty_ = true;
         break;
-    case StateKind::VertexLayout:
+    case StateKind::VertexLayout: fixedDirty_ = true; break;
     case StateKind::Stream:
     case StateKind::Indices: break;
     }
@@ -208,7 +208,9 @@ void GlBackend::ApplyFixedState(const DeviceState& s) {
 
     if (s.renderStates[RS_DITHERENABLE]) glEnable(GL_DITHER);
     else glDisable(GL_DITHER);
-    if (s.renderStates[RS_MULTISAMPLEANTIALIAS]) glEnable(GL_MULTISAMPLE);
+    // Antialiasing smooths 3D geometry; pre-transformed quads are laid on pixel centres
+    // and stay as they are (a full-screen quad would otherwise lose half its edge rows).
+    if (s.renderStates[RS_MULTISAMPLEANTIALIAS] && s.fvf == FVF_MESH) glEnable(GL_MULTISAMPLE);
     else glDisable(GL_MULTISAMPLE);
 }
 

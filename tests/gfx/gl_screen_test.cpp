@@ -333,45 +333,70 @@ TEST_F(GlTest, SixteenBitBackBufferQuantises) {
     EXPECT_NEAR(G(p), 0x34, 3);
 }
 
-// Draws a white triangle with one long diagonal edge on black.
-ReadbackImage DrawEdge(GlTest* t, Device* dev) {
-    (void)t;
+// Draws a white triangle with one long diagonal edge on black, in either layout. The mesh
+// layout's positions pass the identity transforms, so they are placed in clip space.
+ReadbackImage DrawEdge(Device* dev, uint32_t fvf) {
     dev->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
-    std::vector<ScreenVertex> v = {{20, 20, 0, 1, 0xFFFFFFFFu, 0, 0},
-                                   {220, 20, 0, 1, 0xFFFFFFFFu, 0, 0},
-                                   {20, 150, 0, 1, 0xFFFFFFFFu, 0, 0}};
+    const float corners[3][2] = {{20, 20}, {220, 20}, {20, 150}};
     uint16_t idx[] = {0, 1, 2};
-    dev->SetVertexShader(FVF_SCREEN);
-    dev->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, 3, 1, idx, FMT_INDEX16, v.data(), sizeof(ScreenVertex));
+    dev->SetVertexShader(fvf);
+    if (fvf == FVF_SCREEN) {
+        std::vector<ScreenVertex> v;
+        for (const auto& c : corners) v.push_back({c[0], c[1], 0, 1, 0xFFFFFFFFu, 0, 0});
+        dev->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, 3, 1, idx, FMT_INDEX16, v.data(), sizeof(ScreenVertex));
+    } else {
+        std::vector<MeshVertex> v;
+        for (const auto& c : corners)
+            v.push_back({c[0] / 320.0f - 1.0f, 1.0f - c[1] / 240.0f, 0.5f, 0, 0, -1, 0xFFFFFFFFu, 0, 0});
+        dev->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, 3, 1, idx, FMT_INDEX16, v.data(), sizeof(MeshVertex));
+    }
     ReadbackImage img;
     dev->ReadBackBuffer(&img);
     return img;
 }
 
-TEST_F(GlTest, FourSampleAntialiasingChangesEdgePixelsOnly) {
-    Plain();
-    ReadbackImage plain = DrawEdge(this, dev.get());
-    for (uint32_t msaaState : {1u, 0u}) {
-        SCOPED_TRACE(msaaState);
+// Distance of a pixel centre (integer coordinates) to the nearest edge of that triangle.
+double EdgeDistance(uint32_t x, uint32_t y) {
+    const double px = x, py = y;
+    const double hyp =
+        std::fabs(130.0 * (px - 20.0) + 200.0 * (py - 20.0) - 200.0 * 130.0) / std::sqrt(130.0 * 130.0 + 200.0 * 200.0);
+    return std::min({hyp, std::fabs(py - 20.0), std::fabs(px - 20.0)});
+}
+
+// Four samples smooth the edges of 3D geometry within a band of two pixels when
+// MULTISAMPLEANTIALIAS is on, and leave every other pixel, and pre-transformed quads,
+// exactly as a single sample draws them.
+TEST_F(GlTest, FourSampleAntialiasingSmoothsGeometryEdgesOnly) {
+    struct Row {
+        uint32_t fvf, msaaState;
+        bool smoothed;
+    } rows[] = {{FVF_MESH, 1, true}, {FVF_MESH, 0, false}, {FVF_SCREEN, 1, false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.fvf << " " << r.msaaState);
+        Open();
+        Plain();
+        const ReadbackImage plain = DrawEdge(dev.get(), r.fvf);
         Open(FMT_X8R8G8B8, MULTISAMPLE_4_SAMPLES);
         Plain();
-        dev->SetRenderState(RS_MULTISAMPLEANTIALIAS, msaaState);
-        ReadbackImage aa = DrawEdge(this, dev.get());
-        int changed = 0, offEdge = 0;
+        dev->SetRenderState(RS_MULTISAMPLEANTIALIAS, r.msaaState);
+        const ReadbackImage aa = DrawEdge(dev.get(), r.fvf);
+        int intermediate = 0, changed = 0, wideOfTheEdge = 0;
         for (uint32_t y = 0; y < 480; ++y)
             for (uint32_t x = 0; x < 640; ++x) {
-                if (aa.At(x, y) == plain.At(x, y)) continue;
-                ++changed;
-                // Distance of the pixel centre (integer coordinates) to the nearest edge.
-                const double px = x, py = y;
-                const double hyp = std::fabs(130.0 * (px - 20.0) + 200.0 * (py - 20.0) - 200.0 * 130.0) /
-                                   std::sqrt(130.0 * 130.0 + 200.0 * 200.0);
-                const double d = std::min({hyp, std::fabs(py - 20.0), std::fabs(px - 20.0)});
-                if (d > 1.5) ++offEdge;
+                const uint32_t p = aa.At(x, y);
+                const bool flat = p == 0xFF000000u || p == 0xFFFFFFFFu;
+                intermediate += !flat;
+                changed += p != plain.At(x, y);
+                if (EdgeDistance(x, y) >= 3.0 && p != plain.At(x, y)) ++wideOfTheEdge;
+                if (!flat && EdgeDistance(x, y) > 2.0) ++wideOfTheEdge;
             }
-        if (msaaState) EXPECT_GT(changed, 100);
-        else EXPECT_EQ(changed, 0);
-        EXPECT_EQ(offEdge, 0);
+        if (r.smoothed) {
+            EXPECT_GT(intermediate, 100);
+        } else {
+            EXPECT_EQ(intermediate, 0);
+            EXPECT_EQ(changed, 0);
+        }
+        EXPECT_EQ(wideOfTheEdge, 0);
     }
 }
 

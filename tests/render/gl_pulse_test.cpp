@@ -2,7 +2,9 @@
 // display set-up over what the device really offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "render/display.h"
@@ -183,6 +185,93 @@ TEST_F(GlRenderTest, PicturesCoverExactlyTheirPixelsAcrossTiles) {
     VfsShutdown();
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(dir);
+}
+
+// A triangle over the middle of the view, in clip space (identity view and projection).
+RenderItem MiddleTriangle(int32_t shader, MeshVertex (&v)[3], uint16_t (&indices)[3], uint32_t colour) {
+    v[0] = {-0.5f, -0.5f, 0.5f, 0, 0, -1, colour, 0, 0};
+    v[1] = {0.0f, 0.5f, 0.5f, 0, 0, -1, colour, 0, 0};
+    v[2] = {0.5f, -0.5f, 0.5f, 0, 0, -1, colour, 0, 0};
+    indices[0] = 0;
+    indices[1] = 1;
+    indices[2] = 2;
+    RenderItem item;
+    item.shader = shader;
+    item.vertices = v;
+    item.indices = indices;
+    item.vertexCount = 3;
+    item.triangleCount = 1;
+    return item;
+}
+
+uint32_t DrawAndProbeMiddle(RenderItem& item) {
+    Device* device = GetDevice();
+    device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    device->BeginScene();
+    QueueItem(&item);
+    DrawQueue();
+    device->EndScene();
+    ReadbackImage image;
+    device->ReadBackBuffer(&image);
+    return image.At(320, 240);
+}
+
+// The built-in shader has no texture: its texture argument reads white, so what is drawn
+// with it shows the vertex colour unlit, and the material colour lit.
+TEST_F(GlRenderTest, NullShaderShowsTheVertexOrMaterialColour) {
+    const int32_t null = FindShader("NULL");
+    ASSERT_NE(-1, null);
+    MeshVertex v[3];
+    uint16_t indices[3];
+    for (uint32_t colour : {0xFFFFFFFFu, 0xFFFF0000u}) {
+        RenderItem item = MiddleTriangle(null, v, indices, colour);
+        EXPECT_EQ(colour, DrawAndProbeMiddle(item)) << std::hex << colour;
+    }
+    // Lit by a white light from the viewer, the vertex colours give way to the material.
+    Device* device = GetDevice();
+    Light light{};
+    light.type = LIGHT_DIRECTIONAL;
+    light.diffuse = {1, 1, 1, 1};
+    light.direction = {0, 0, 1};
+    ASSERT_EQ(RESULT_OK, device->SetLight(0, &light));
+    ASSERT_EQ(RESULT_OK, device->LightEnable(0, true));
+    SetRenderStateCached(RS_LIGHTING, 1);
+    Shader* shader = GetShader(null);
+    ASSERT_NE(nullptr, shader);
+    const float green[4] = {0, 1, 0, 1};
+    std::copy(std::begin(green), std::end(green), shader->passes[0].material.diffuse);
+    RenderItem item = MiddleTriangle(null, v, indices, 0xFFFFFFFFu);
+    EXPECT_EQ(0xFF00FF00u, DrawAndProbeMiddle(item));
+    SetRenderStateCached(RS_LIGHTING, 0);
+}
+
+// Antialiasing chosen and granted draws 3D edges smoothed; not chosen, there is no
+// multisampled back buffer at all.
+TEST_F(GlRenderTest, AntialiasingChosenSmoothsEdgesAndOffHasNoMultisampleBuffer) {
+    for (bool antialias : {true, false}) {
+        SCOPED_TRACE(antialias);
+        StopShaderManager();
+        ShutdownResourceManager();
+        CloseDevice();
+        ASSERT_EQ(0, OpenDisplay(640, 480, 32, false, false, TextureFormatModeFilter, "test", antialias));
+        ASSERT_EQ(0, InitResourceManager());
+        ASSERT_EQ(0, StartShaderManager());
+        Surface* back = nullptr;
+        ASSERT_EQ(RESULT_OK, GetDevice()->GetRenderTarget(&back));
+        EXPECT_EQ(antialias ? MULTISAMPLE_4_SAMPLES : MULTISAMPLE_NONE, back->Desc().multiSampleType);
+        back->Release();
+        EXPECT_EQ(antialias ? 1u : 0u, GetDevice()->State().renderStates[RS_MULTISAMPLEANTIALIAS]);
+        MeshVertex v[3];
+        uint16_t indices[3];
+        RenderItem item = MiddleTriangle(FindShader("NULL"), v, indices, 0xFFFFFFFFu);
+        DrawAndProbeMiddle(item);
+        ReadbackImage image;
+        ASSERT_EQ(RESULT_OK, GetDevice()->ReadBackBuffer(&image));
+        int intermediate = 0;
+        for (uint32_t p : image.pixels) intermediate += p != 0xFF000000u && p != 0xFFFFFFFFu;
+        if (antialias) EXPECT_GT(intermediate, 100);
+        else EXPECT_EQ(0, intermediate);
+    }
 }
 
 }  // namespace
