@@ -7,17 +7,21 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 
 namespace zep::fuzz {
 
 namespace {
 void Quiet(const char*, const char*) {}
+void Drop(const Diagnostic&, void*) {}
 }  // namespace
 
 void QuietReports() {
+    if (const char* verbose = std::getenv("ZEP_FUZZ_VERBOSE"); verbose && *verbose == '1') return;
     if (FILE* null = std::fopen("/dev/null", "w")) stderr = null;
     SetMessageBoxHook(Quiet);
+    SetDiagnosticSink(Drop, nullptr);
 }
 
 void RequireEmptyDataFolder() {
