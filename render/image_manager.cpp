@@ -1,6 +1,7 @@
 // Image manager: pictures cut into 256x256 textures and drawn in the virtual screen.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -30,6 +31,21 @@ void DestroyRecord(ImageRecord* r) {
         delete[] r->tiles;
     }
     delete r;
+}
+
+// A picture's last tile is only partly covered. Its texels beyond the picture repeat the
+// picture's last column and row: filtering at the picture's edge (a scaled back buffer,
+// the rasteriser's rounding) then reaches only the edge's own colour, never texels that
+// were left unset.
+void RepeatEdges(Image& tile, uint32_t across, uint32_t down) {
+    const size_t bytes = tile.format.bitsPerPixel / 8;
+    for (uint32_t y = 0; y < down; ++y) {
+        uint8_t* row = tile.pixels + static_cast<size_t>(y) * tile.pitch;
+        for (uint32_t x = across; x < tile.width; ++x) std::memcpy(row + x * bytes, row + (across - 1) * bytes, bytes);
+    }
+    const uint8_t* last = tile.pixels + static_cast<size_t>(down - 1) * tile.pitch;
+    for (uint32_t y = down; y < tile.height; ++y)
+        std::memcpy(tile.pixels + static_cast<size_t>(y) * tile.pitch, last, tile.width * bytes);
 }
 
 }  // namespace
@@ -93,9 +109,13 @@ int32_t LoadImage(const char* path) {
         for (uint32_t col = 0; col < r->columns; ++col) {
             const int sx = static_cast<int>(kImageTileSize * col);
             const int sy = static_cast<int>(kImageTileSize * row);
+            const uint32_t across = std::min(kImageTileSize, r->width - kImageTileSize * col);
+            const uint32_t down = std::min(kImageTileSize, r->height - kImageTileSize * row);
             int32_t tile = -1;
-            if (scratch.CopyRect(work, sx, sy, kImageTileSize, kImageTileSize, 0, 0) == 0)
+            if (scratch.CopyRect(work, sx, sy, kImageTileSize, kImageTileSize, 0, 0) == 0) {
+                RepeatEdges(scratch, across, down);
                 tile = CreateTextureFromImage(scratch, format);
+            }
             if (tile < 0) {
                 DestroyRecord(r);
                 return -1;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <string>
 
+#include "platform/window/main_window.h"
 #include "render/display.h"
 #include "render/resource_manager.h"
 #include "render/shader_manager.h"
@@ -272,6 +274,71 @@ TEST_F(GlRenderTest, AntialiasingChosenSmoothsEdgesAndOffHasNoMultisampleBuffer)
         if (antialias) EXPECT_GT(intermediate, 100);
         else EXPECT_EQ(0, intermediate);
     }
+}
+
+// A picture whose size is not a multiple of the 256-pixel tiles is filtered at its edges
+// (more so on a scaled back buffer): the tile's texels beyond the picture must repeat its
+// edge, or the last row and column blend with whatever those texels held (a faint line).
+TEST_F(GlRenderTest, PicturesWithAlphaKeepTheirEdgesAtEveryScale) {
+    const auto previous = std::filesystem::current_path();
+    const auto dir = std::filesystem::temp_directory_path() / ("zep_render_edge_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    VfsInit();
+    test::WriteTga("data/images/band.tga", 300, 96, true, 0xFFFFFFFFu);  // opaque white, with an alpha channel
+    const struct {
+        uint32_t width, height;
+    } sizes[] = {{640, 480}, {800, 600}, {720, 540}};
+    for (const auto& size : sizes) {
+        // The 640 x 480 display on a back buffer of the window's size, as headless runs
+        // with --size have it.
+        ShutdownResourceManager();
+        CloseDevice();
+        SetDisplayWindow(nullptr);
+        DestroyMainWindow();
+        ASSERT_EQ(0, CreateHiddenWindow(size.width, size.height));
+        SetDisplayWindow(MainWindow());
+        ASSERT_EQ(0, OpenDisplay(640, 480, 32, false, false, TextureFormatModeFilter, "test", false));
+        ASSERT_EQ(0, InitResourceManager());
+        ASSERT_EQ(0, InitImageManager());
+        ASSERT_EQ(float(size.width), GetTargetWidth());
+        const int32_t band = LoadImage("data/images/band.tga");
+        ASSERT_NE(-1, band);
+        Device* device = GetDevice();
+        ASSERT_EQ(RESULT_OK, device->Clear(0, nullptr, CLEAR_TARGET | CLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0));
+        ASSERT_EQ(RESULT_OK, device->BeginScene());
+        DrawImage(band, 20, 100, false, 0xFFFFFFFFu);
+        ASSERT_EQ(RESULT_OK, device->EndScene());
+        ReadbackImage image;
+        ASSERT_EQ(RESULT_OK, device->ReadBackBuffer(&image));
+        device->Present();
+        ShutdownImageManager();
+        // The picture's quad runs from (19.5, 99.5) to (319.5, 195.5) in the virtual screen
+        // and covers the pixels whose centres lie inside it: its last pixel row and column
+        // on this back buffer, and the first ones past it.
+        const double sx = size.width / 640.0, sy = size.height / 480.0;
+        const uint32_t lastX = uint32_t(std::ceil(319.5 * sx)) - 1, lastY = uint32_t(std::ceil(195.5 * sy)) - 1;
+        const uint32_t midX = uint32_t(170 * sx), midY = uint32_t(148 * sy);
+        const struct {
+            uint32_t x, y, grey;
+        } probes[] = {{midX, lastY, 255}, {lastX, midY, 255}, {lastX, lastY, 255},
+                      {midX, lastY + 1, 0},  {lastX + 1, midY, 0}};
+        for (const auto& p : probes) {
+            const uint32_t px = image.At(p.x, p.y);
+            for (int shift : {16, 8, 0})
+                EXPECT_EQ(p.grey, (px >> shift) & 0xFF)
+                    << size.width << "x" << size.height << " at " << p.x << "," << p.y << " got " << std::hex << px;
+        }
+    }
+    ShutdownResourceManager();
+    CloseDevice();
+    SetDisplayWindow(nullptr);
+    DestroyMainWindow();
+    ASSERT_EQ(0, OpenDisplay(640, 480, 32, false, false, TextureFormatModeFilter, "test", false));
+    ASSERT_EQ(0, InitResourceManager());
+    VfsShutdown();
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
