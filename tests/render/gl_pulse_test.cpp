@@ -141,12 +141,28 @@ TEST_F(GlRenderTest, TextureFactorAlphaWavePulsesOncePerPeriod) {
     ReleaseShader(shader);
 }
 
+// A data tree of its own for pictures, entered for the test's duration.
+class PictureTree {
+public:
+    explicit PictureTree(const char* name)
+        : previous_(std::filesystem::current_path()),
+          dir_(std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(dir_);
+        std::filesystem::current_path(dir_);
+        VfsInit();
+    }
+    ~PictureTree() {
+        VfsShutdown();
+        std::filesystem::current_path(previous_);
+        std::filesystem::remove_all(dir_);
+    }
+
+private:
+    std::filesystem::path previous_, dir_;
+};
+
 TEST_F(GlRenderTest, PicturesCoverExactlyTheirPixelsAcrossTiles) {
-    const auto previous = std::filesystem::current_path();
-    const auto dir = std::filesystem::temp_directory_path() / ("zep_render_gl_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    VfsInit();
+    PictureTree tree("zep_render_gl_");
     test::WriteTga("data/images/wide.tga", 300, 200, false, 0xFF20C040u);
     test::WriteTga("data/images/glass.tga", 16, 16, true, 0x80FFFFFFu);
     ASSERT_EQ(0, InitImageManager());
@@ -184,9 +200,6 @@ TEST_F(GlRenderTest, PicturesCoverExactlyTheirPixelsAcrossTiles) {
         }
     }
     ShutdownImageManager();
-    VfsShutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 
 // A triangle over the middle of the view, in clip space (identity view and projection).
@@ -280,11 +293,7 @@ TEST_F(GlRenderTest, AntialiasingChosenSmoothsEdgesAndOffHasNoMultisampleBuffer)
 // (more so on a scaled back buffer): the tile's texels beyond the picture must repeat its
 // edge, or the last row and column blend with whatever those texels held (a faint line).
 TEST_F(GlRenderTest, PicturesWithAlphaKeepTheirEdgesAtEveryScale) {
-    const auto previous = std::filesystem::current_path();
-    const auto dir = std::filesystem::temp_directory_path() / ("zep_render_edge_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    std::filesystem::current_path(dir);
-    VfsInit();
+    PictureTree tree("zep_render_edge_");
     test::WriteTga("data/images/band.tga", 300, 96, true, 0xFFFFFFFFu);  // opaque white, with an alpha channel
     const struct {
         uint32_t width, height;
@@ -336,9 +345,6 @@ TEST_F(GlRenderTest, PicturesWithAlphaKeepTheirEdgesAtEveryScale) {
     DestroyMainWindow();
     ASSERT_EQ(0, OpenDisplay(640, 480, 32, false, false, TextureFormatModeFilter, "test", false));
     ASSERT_EQ(0, InitResourceManager());
-    VfsShutdown();
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
