@@ -1,10 +1,10 @@
 // Splits an effect command into its words at blanks and tabs.
 #include "effects/command_words.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "demosys/command_checks.h"
 #include "resources/vfs.h"
 
 namespace zep {
@@ -13,7 +13,7 @@ namespace {
 bool IsSeparator(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
-CommandWords::CommandWords(const char* text) {
+CommandWords::CommandWords(const char* text, const char* effectName) : effectName_(effectName) {
     if (!text) return;
     const char* p = text;
     while (*p) {
@@ -28,14 +28,9 @@ bool CommandWords::Is(size_t i, const char* keyword) const {
     return i < words_.size() && words_[i] == keyword;
 }
 
-int CommandWords::Int(size_t i) const {
-    const long value = std::strtol((*this)[i], nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
+int CommandWords::Int(size_t i) const { return CommandInt(effectName_, (*this)[0], (*this)[i]); }
 
-float CommandWords::Real(size_t i) const { return static_cast<float>(std::atof((*this)[i])); }
+float CommandWords::Real(size_t i) const { return CommandReal(effectName_, (*this)[0], (*this)[i]); }
 
 const char* CommandWords::Remainder(const char* text) {
     if (!text) return "";

@@ -8,7 +8,8 @@ namespace zep {
 
 class CommandWords {
 public:
-    explicit CommandWords(const char* text);
+    // With the effect's name, Int and Real report words that are not numbers.
+    explicit CommandWords(const char* text, const char* effectName = nullptr);
     size_t Count() const { return words_.size(); }
     // Word i, or the empty string past the last word (so a missing number reads as 0).
     const char* operator[](size_t i) const { return i < words_.size() ? words_[i].c_str() : ""; }
@@ -24,6 +25,7 @@ public:
 
 private:
     std::vector<std::string> words_;
+    const char* effectName_;
 };
 
 // directory + the stem of name (after the last '/' or '\\', before the last '.').

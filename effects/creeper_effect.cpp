@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "demosys/command_checks.h"
 #include "effects/effect_draw.h"
 #include "effects/path_frame.h"
 
@@ -28,7 +29,10 @@ int CreeperEffect::Start(float) {
     return 0;
 }
 
-int CreeperEffect::Command(float, const char*) { return 0; }
+int CreeperEffect::Command(float, const char* text) {
+    ReportUnknownCommand(*this, text, {});
+    return 0;
+}
 
 int BuildCreeperPath(SplinePath& path) {
     float knots[kPathPoints];

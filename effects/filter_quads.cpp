@@ -1,6 +1,8 @@
 // Screen-space quads and command words of the post filters.
 #include "effects/filter_quads.h"
 
+#include "demosys/command_checks.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -58,9 +60,9 @@ int SplitWords(const char* text, char (*words)[kFilterWordSize], int max) {
     return count;
 }
 
-float WordFloat(const char (*words)[kFilterWordSize], int count, int index) {
+float WordFloat(const char (*words)[kFilterWordSize], int count, int index, const char* effectName) {
     if (index >= count) return 0.0f;
-    return static_cast<float>(std::atof(words[index]));
+    return CommandReal(effectName, words[0], words[index]);
 }
 
 }  // namespace zep

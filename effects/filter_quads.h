@@ -25,7 +25,8 @@ uint32_t PackArgb(int32_t a, int32_t r, int32_t g, int32_t b);
 // answers the number of words. Words are copied (the text is left as it is).
 constexpr int kFilterWordSize = 64;
 int SplitWords(const char* text, char (*words)[kFilterWordSize], int max);
-// A word as a 32-bit float ("1.5"); 0 when missing or not a number.
-float WordFloat(const char (*words)[kFilterWordSize], int count, int index);
+// A word as a 32-bit float ("1.5"); 0 when missing. With the effect's name, a word that is
+// not a number in full is reported (it still counts as atof reads it).
+float WordFloat(const char (*words)[kFilterWordSize], int count, int index, const char* effectName = nullptr);
 
 }  // namespace zep

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "demosys/command_checks.h"
 #include "effects/command_words.h"
 #include "platform/report/show_error.h"
 #include "resources/vfs.h"
@@ -63,9 +64,13 @@ int FontEffect::LoadFont(const char* name) {
 
 int FontEffect::Command(float t, const char* text) {
     Effect::Command(t, text);
-    const CommandWords words(text);
+    const CommandWords words(text, name);
     if (words.Is(0, "LOAD")) return LoadFont(words[1]);
-    if (words.Is(0, "SEPARATION")) separation = static_cast<float>(std::atof(words[1]));
+    if (words.Is(0, "SEPARATION")) {
+        separation = words.Real(1);
+    } else {
+        ReportUnknownCommand(*this, text, {"LOAD", "SEPARATION", "LAYER"});
+    }
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "demosys/command_checks.h"
 #include "effects/effect_draw.h"
 
 namespace zep {
@@ -35,7 +36,10 @@ int GreetingsEffect::Start(float) {
     return 0;
 }
 
-int GreetingsEffect::Command(float, const char*) { return 0; }
+int GreetingsEffect::Command(float, const char* text) {
+    ReportUnknownCommand(*this, text, {});
+    return 0;
+}
 
 void BuildWaterVertices(const float* phases, const float* speeds, float t, MeshVertex* out) {
     for (int g = 0; g < kWaterSide; ++g) {

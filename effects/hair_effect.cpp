@@ -1,6 +1,7 @@
 // The hair effect "PELOS": one large fixed triangle in front of a fixed camera.
 #include "effects/hair_effect.h"
 
+#include "demosys/command_checks.h"
 #include "effects/effect_draw.h"
 
 namespace zep {
@@ -16,7 +17,10 @@ int HairEffect::Start(float) {
     return 0;
 }
 
-int HairEffect::Command(float, const char*) { return 0; }
+int HairEffect::Command(float, const char* text) {
+    ReportUnknownCommand(*this, text, {});
+    return 0;
+}
 
 void BuildHairTriangle(MeshVertex (&vertices)[3], uint16_t (&indices)[3]) {
     vertices[0] = {0, 0, 10, 0, 0, 1, 0xFFFFFFFFu, 0, 0};

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "demosys/command_checks.h"
 #include "effects/command_words.h"
 #include "platform/report/show_error.h"
 #include "render/texture_manager.h"
@@ -44,7 +45,7 @@ int ImageEffect::Start(float t) {
 }
 
 int ImageEffect::LoadFrames(const char* text) {
-    const CommandWords words(text);
+    const CommandWords words(text, name);
     Shut();
     loaded = false;
     const int wanted = words.Int(1);
@@ -86,7 +87,7 @@ int ImageEffect::LoadFrames(const char* text) {
 
 int ImageEffect::Command(float t, const char* text) {
     Effect::Command(t, text);
-    const CommandWords words(text);
+    const CommandWords words(text, name);
     if (words.Is(0, "LOAD")) return LoadFrames(text);
     if (words.Is(0, "POSITION")) {
         if (!framePositions) return 0;
@@ -112,6 +113,8 @@ int ImageEffect::Command(float t, const char* text) {
         fadingIn = false;
         fadeStart = t;
         fadingOut = true;
+    } else {
+        ReportUnknownCommand(*this, text, {"LOAD", "POSITION", "POSITIONALL", "BLEND", "FADEIN", "FADEOUT", "LAYER"});
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "demosys/command_checks.h"
 #include "effects/effect_draw.h"
 
 namespace zep {
@@ -52,7 +53,10 @@ int IsosurfaceEffect::Start(float) {
     return 0;
 }
 
-int IsosurfaceEffect::Command(float, const char*) { return 0; }
+int IsosurfaceEffect::Command(float, const char* text) {
+    ReportUnknownCommand(*this, text, {});
+    return 0;
+}
 
 void IsosurfaceCamera(float t, Vec3& position, Quat& rotation) {
     const float angle = 1.25f * t;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "demosys/command_checks.h"
 #include "effects/filter_quads.h"
 #include "effects/post_filter.h"
 #include "platform/report/show_error.h"
@@ -77,13 +78,13 @@ int LayerFilter::Command(float t, const char* text) {
     const int n = SplitWords(text, words, 4);
     if (n == 0) return 0;
     if (std::strcmp(words[0], "BLUR") == 0) {
-        amount = WordFloat(words, n, 1);
-        blurLayer = n > 3 ? std::atoi(words[3]) : 0;
+        amount = WordFloat(words, n, 1, name);
+        blurLayer = n > 3 ? CommandInt(name, words[0], words[3]) : 0;
         blurOn = amount != 0.0f ? 1 : 0;
     } else if (std::strcmp(words[0], "BLUROFF") == 0) {
         blurOn = 0;
     } else if (std::strcmp(words[0], "FADETOEFFECT") == 0) {
-        amount = WordFloat(words, n, 1);
+        amount = WordFloat(words, n, 1, name);
         char name[kFilterWordSize] = "";
         if (n > 2) {
             std::strcpy(name, words[2]);
@@ -98,6 +99,8 @@ int LayerFilter::Command(float t, const char* text) {
         found->SetOwner(this);  // the layer walks now leave it to this filter
         layer = found->layer;
         fadeToEffect = 1;
+    } else {
+        ReportUnknownCommand(*this, text, {"BLUR", "BLUROFF", "FADETOEFFECT", "LAYER"});
     }
     return 0;
 }

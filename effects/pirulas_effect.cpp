@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "demosys/command_checks.h"
 #include "effects/effect_draw.h"
 
 namespace zep {
@@ -22,7 +23,10 @@ int PirulasEffect::Start(float) {
     return 0;
 }
 
-int PirulasEffect::Command(float, const char*) { return 0; }
+int PirulasEffect::Command(float, const char* text) {
+    ReportUnknownCommand(*this, text, {});
+    return 0;
+}
 
 float PirulaAngle(int beam, float t) {
     const float a = 0.5f * t;

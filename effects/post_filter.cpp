@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "demosys/command_checks.h"
 #include "effects/filter_quads.h"
 #include "platform/report/show_error.h"
 #include "render/display.h"
@@ -79,14 +80,14 @@ int PostFilter::Command(float t, const char* text) {
     if (n == 0) return 0;
     const char* word = words[0];
     if (std::strcmp(word, "BACKGROUND") == 0) {
-        background = PackArgb(0, ScaleTo255(WordFloat(words, n, 1)), ScaleTo255(WordFloat(words, n, 2)),
-                              ScaleTo255(WordFloat(words, n, 3)));
+        background = PackArgb(0, ScaleTo255(WordFloat(words, n, 1, name)), ScaleTo255(WordFloat(words, n, 2, name)),
+                              ScaleTo255(WordFloat(words, n, 3, name)));
     } else if (std::strcmp(word, "FADEIN") == 0 || std::strcmp(word, "FADEOUT") == 0) {
         FadeState& fade = Fade();
-        fade.fadeDuration = WordFloat(words, n, 1);
-        fade.fadeRed = WordFloat(words, n, 2);
-        fade.fadeGreen = WordFloat(words, n, 3);
-        fade.fadeBlue = WordFloat(words, n, 4);
+        fade.fadeDuration = WordFloat(words, n, 1, name);
+        fade.fadeRed = WordFloat(words, n, 2, name);
+        fade.fadeGreen = WordFloat(words, n, 3, name);
+        fade.fadeBlue = WordFloat(words, n, 4, name);
         fade.fadeStart = t;
         if (word[4] == 'I') {
             fade.fadeIn = 1;
@@ -96,10 +97,13 @@ int PostFilter::Command(float t, const char* text) {
     } else if (std::strcmp(word, "BYPASS") == 0) {
         bypass = (n > 1 && std::strcmp(words[1], "ON") == 0) ? 1 : 0;
     } else if (std::strcmp(word, "NOISE") == 0) {
-        noiseDuration = WordFloat(words, n, 1);
+        noiseDuration = WordFloat(words, n, 1, name);
         noiseStart = t;
-        noiseAmplitude = WordFloat(words, n, 2);
+        noiseAmplitude = WordFloat(words, n, 2, name);
         noise = 1;
+    } else {
+        // The filter wraps every layer: it does not take LAYER.
+        ReportUnknownCommand(*this, text, {"BACKGROUND", "FADEIN", "FADEOUT", "BYPASS", "NOISE"});
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "demosys/command_checks.h"
 #include "effects/command_words.h"
 #include "platform/report/show_error.h"
 #include "render/texture_manager.h"
@@ -24,7 +25,7 @@ int ScrollEffect::Start(float t) {
 }
 
 int ScrollEffect::Command(float t, const char* text) {
-    const CommandWords words(text);
+    const CommandWords words(text, name);
     if (words.Is(0, "LOAD")) {
         const std::string path = StemPath("data/images/", words[1]);
         image = LoadImage(path.c_str());
@@ -32,13 +33,16 @@ int ScrollEffect::Command(float t, const char* text) {
             ShowError("Failed to load");
             return -1;
         }
-        baseX = static_cast<float>(std::atof(words[2]));
-        y = static_cast<float>(std::atof(words[3]));
+        baseX = words.Real(2);
+        y = words.Real(3);
     } else if (words.Is(0, "SNAPX")) {
         baseX = XAt(t);
         referenceTime = t;
     } else if (words.Is(0, "SPEED")) {
-        speed = static_cast<float>(std::atof(words[1]));
+        speed = words.Real(1);
+    } else {
+        // A scroller stays in layer 0: it does not take LAYER.
+        ReportUnknownCommand(*this, text, {"LOAD", "SNAPX", "SPEED"});
     }
     return 0;
 }

@@ -1,8 +1,10 @@
 // The text effects "TEXT_00" ... "TEXT_06": texts of the text table laid out in 3D.
 #include "effects/text_effect.h"
 
+#include <cstdio>
 #include <cstdlib>
 
+#include "demosys/command_checks.h"
 #include "effects/command_words.h"
 #include "effects/font_effect.h"
 #include "platform/report/show_error.h"
@@ -95,50 +97,56 @@ void LayoutText(const TextRecord& text, const FontEffect& font, float scale, Tex
     }
 }
 
-TextEffect::TextEffect(const char* effectName) : Effect(effectName) {}
-
-int TextEffect::Command(float t, const char* commandText) {
-    Effect::Command(t, commandText);
-    const CommandWords words(commandText);
-    if (words.Is(0, "SETFONT")) {
-        font = dynamic_cast<FontEffect*>(FindEffect(words[1]));
-    } else if (words.Is(0, "SETTARGET")) {
-        // Only a scene effect carries a scene; any other name counts as no scene at all.
-        auto* scene = dynamic_cast<SceneEffect*>(FindEffect(words[1]));
-        if (!scene) {
-            ShowError("Escena %s no existe!", words[1]);
-            return -1;
+std::string MissingGlyphs(const TextRecord& text, const FontEffect& font) {
+    bool seen[256] = {};
+    std::string missing;
+    for (const TextItem& item : text.content) {
+        if (item.itemKind != kTextString) continue;
+        for (const char ch : item.text) {
+            const unsigned char c = static_cast<unsigned char>(ch);
+            if (c == ' ' || seen[c] || font.glyphs[c].mesh) continue;
+            seen[c] = true;
+            missing += ch;
         }
-        targetScene = scene;
-        objectName = std::string(words[2]).substr(0, 255);
-    } else if (words.Is(0, "SETTEXT")) {
-        const char* id = CommandWords::Remainder(commandText);
-        const TextRecord* record = FindText(id);
-        if (!record) {
-            ShowError("Texto con id %s no existe!", id);
-            return -1;
-        }
-        text = record;
-    } else if (words.Is(0, "FADEIN")) {
-        fadingOut = false;
-        fadingIn = true;
-        fadeDuration = static_cast<float>(std::atof(words[1]));
-        fadeStart = t;
-    } else if (words.Is(0, "FADEOUT")) {
-        fadingIn = false;
-        fadingOut = true;
-        fadeDuration = static_cast<float>(std::atof(words[1]));
-        fadeStart = t;
-    } else if (words.Is(0, "SETSCALE")) {
-        scale = static_cast<float>(std::atof(words[1]));
     }
-    return 0;
+    return missing;
 }
 
-int TextEffect::Render(float t) {
-    if (!font || !font->loaded) {
-        ShowError("%s esta usando una font que no existe", name);
-        return -1;
+namespace {
+
+// Characters for a message: printable ASCII as it is, other bytes as \xNN.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x21 && c <= 0x7E && c != '\\') {
+            out += ch;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+bool HasLowerCase(const std::string& text) {
+    for (const char c : text)
+        if (c >= 'a' && c <= 'z') return true;
+    return false;
+}
+
+}  // namespace
+
+TextEffect::TextEffect(const char* effectName) : Effect(effectName) {}
+
+int TextEffect::ReportDrawProblems() {
+    {
+        const DiagnosticPlace at(fontPlace);
+        if (!font || !font->loaded) {
+            ShowError("%s esta usando una font que no existe", name);
+            return -1;
+        }
     }
     if (!targetScene) {
         ShowError("%s no tiene asignada una escena", name);
@@ -148,15 +156,82 @@ int TextEffect::Render(float t) {
         ShowError("%s no tiene asignado ningun texto", name);
         return -1;
     }
+    {
+        const DiagnosticPlace at(targetPlace);
+        Scene& scene = targetScene->scene;
+        if (!scene.FindObject(objectName.c_str())) {
+            ShowError("la escena asignada no tiene un objeto que se llame %s", objectName.c_str());
+            return -1;
+        }
+        // Without a camera of its own the text would be drawn through whichever camera the
+        // device holds from the last scene.
+        if (scene.currentCamera < 0 || scene.currentCamera >= scene.CameraCount()) {
+            DiagnoseHere(Severity::kError, "%s: the scene of %s has no camera for the text: it is not drawn", name,
+                         targetScene->name);
+            return -1;
+        }
+    }
+    const std::string missing = MissingGlyphs(*text, *font);
+    if (!missing.empty()) {
+        const DiagnosticPlace at(textPlace);
+        DiagnoseHere(Severity::kError, "%s: %s has no glyph for \"%s\" in text %s%s", name, font->name,
+                     Printable(missing).c_str(), text->id.c_str(),
+                     HasLowerCase(missing) ? " (fonts have no lower-case letters: write the text in upper case)" : "");
+    }
+    return 0;
+}
+
+int TextEffect::Command(float t, const char* commandText) {
+    Effect::Command(t, commandText);
+    const CommandWords words(commandText, name);
+    if (words.Is(0, "SETFONT")) {
+        font = dynamic_cast<FontEffect*>(FindEffect(words[1]));
+        fontPlace = CurrentPlace();
+    } else if (words.Is(0, "SETTARGET")) {
+        // Only a scene effect carries a scene; any other name counts as no scene at all.
+        auto* scene = dynamic_cast<SceneEffect*>(FindEffect(words[1]));
+        if (!scene) {
+            ShowError("Escena %s no existe!", words[1]);
+            return -1;
+        }
+        targetScene = scene;
+        objectName = std::string(words[2]).substr(0, 255);
+        targetPlace = CurrentPlace();
+    } else if (words.Is(0, "SETTEXT")) {
+        const char* id = CommandWords::Remainder(commandText);
+        const TextRecord* record = FindText(id);
+        if (!record) {
+            ShowError("Texto con id %s no existe!", id);
+            return -1;
+        }
+        text = record;
+        textPlace = CurrentPlace();
+    } else if (words.Is(0, "FADEIN")) {
+        fadingOut = false;
+        fadingIn = true;
+        fadeDuration = words.Real(1);
+        fadeStart = t;
+    } else if (words.Is(0, "FADEOUT")) {
+        fadingIn = false;
+        fadingOut = true;
+        fadeDuration = words.Real(1);
+        fadeStart = t;
+    } else if (words.Is(0, "SETSCALE")) {
+        scale = words.Real(1);
+    } else {
+        ReportUnknownCommand(*this, commandText,
+                             {"SETFONT", "SETTARGET", "SETTEXT", "FADEIN", "FADEOUT", "SETSCALE", "LAYER"});
+    }
+    return 0;
+}
+
+int TextEffect::Render(float t) {
+    if (ReportDrawProblems() != 0) return -1;
     Scene& scene = targetScene->scene;
     Camera camera;
     InitCamera(camera);
     ComputeCamera(scene, camera, t);
     SceneObject* object = scene.FindObject(objectName.c_str());
-    if (!object) {
-        ShowError("la escena asignada no tiene un objeto que se llame %s", objectName.c_str());
-        return -1;
-    }
     Vec3 p;
     Quat q;
     ObjectTransform(*object, p, q);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "demosys/effect.h"
+#include "platform/report/diagnostics.h"
 #include "resources/text_table.h"
 #include "math/math.h"
 
@@ -34,11 +35,21 @@ using GlyphSink = void (*)(const GlyphPlacement& glyph, void* context);
 void LayoutText(const TextRecord& text, const FontEffect& font, float scale, TextFade fade, GlyphSink sink,
                 void* context);
 
+// The characters of a text that a font has no glyph for, each once, in order of appearance
+// (blanks need none).
+std::string MissingGlyphs(const TextRecord& text, const FontEffect& font);
+
 class TextEffect : public Effect {
 public:
     explicit TextEffect(const char* name);
     int Render(float t) override;
     int Command(float t, const char* text) override;
+
+    // Reports what keeps the text from being drawn as set up (no loaded font, no scene, no
+    // text, no carrier object, a scene without a camera) and the characters its font has no
+    // glyph for. 0 when it can be drawn. Render does it each frame (a run reports each
+    // problem once); --check where the script starts the effect.
+    int ReportDrawProblems();
 
     FontEffect* font = nullptr;
     SceneEffect* targetScene = nullptr;
@@ -50,6 +61,8 @@ public:
     bool fadingOut = false;
     float scale = 1.0f;
     Matrix4 objectMatrix = kIdentityMatrix;
+    // Where the script set the font, the target and the text: their problems are reported there.
+    SourcePlace fontPlace, targetPlace, textPlace;
 };
 
 }  // namespace zep

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "demosys/command_checks.h"
 #include "effects/effect_draw.h"
 #include "effects/path_frame.h"
 #include "platform/gfx/device.h"
@@ -39,6 +40,7 @@ int TunnelEffect::Start(float) {
 
 int TunnelEffect::Command(float t, const char* text) {
     Effect::Command(t, text);
+    ReportUnknownCommand(*this, text, {"LAYER"});
     return 0;
 }
 

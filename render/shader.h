@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/report/diagnostics.h"
+
 namespace zep {
 
 // Animated value: base + amplitude * shape(frequency * t + offset).
@@ -64,6 +66,7 @@ struct ShaderPass {
     bool noZWrite = false;
     int32_t texGen = kTexGenPassThru;
     std::optional<std::string> textureName;
+    SourcePlace texturePlace;       // where the shader file names the texture
     int32_t texture = -1;           // texture-list handle, while the shader has users
     uint32_t srcBlend = 2;          // one
     uint32_t dstBlend = 1;          // zero

@@ -11,8 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/report/diagnostics.h"
 #include "render/display.h"
 #include "render/resource_manager.h"
+#include "render/shader_script.h"
 #include "render/state_cache.h"
 #include "render/texture_manager.h"
 #include "resources/handle_table.h"
@@ -49,13 +51,26 @@ void ReleasePassTextures(Shader& s) {
 }
 
 // Loads the texture of every pass that names one; on a failure releases those already
-// loaded and answers -1.
-int AcquirePassTextures(Shader& s) {
+// loaded, reports why (at the pass's TEXTURE element, or for a built-in shader at the
+// current place) and answers -1.
+int AcquirePassTextures(Shader& s, bool builtin = false) {
     for (ShaderPass& pass : s.passes) {
         if (!pass.textureName) continue;
-        pass.texture = AcquireTexture(pass.textureName->c_str());
+        std::string why;
+        pass.texture = AcquireTexture(pass.textureName->c_str(), &why);
         if (pass.texture == -1) {
             ReleasePassTextures(s);
+            if (builtin) {
+                // After a shader file that did not parse, a missing shader may well be one of
+                // its own: that file's message is the problem.
+                DiagnoseHere(ShaderFilesIncomplete() ? Severity::kNote : Severity::kError,
+                             "\"%s\" names no shader of data/shaders/ and no texture (%s): nothing is drawn with it",
+                             pass.textureName->c_str(), why.c_str());
+            } else {
+                const DiagnosticPlace at(pass.texturePlace);
+                DiagnoseHere(Severity::kError, "shader %s: texture \"%s\": %s: nothing is drawn with the shader",
+                             s.name.c_str(), pass.textureName->c_str(), why.c_str());
+            }
             return -1;
         }
     }
@@ -115,7 +130,7 @@ int32_t MakeBuiltinShader(const char* name, bool textured) {
     } catch (const std::bad_alloc&) {
         return -1;
     }
-    if (AcquirePassTextures(*s) != 0) return -1;
+    if (AcquirePassTextures(*s, true) != 0) return -1;
     s->refCount = 1;
     Shader* raw = s.get();
     const int32_t handle = AddToTable(raw);

@@ -31,7 +31,8 @@ const char* KeywordOf(const TaggedNode* parent, const char* tag) {
     return first && first->kind == kTaggedString ? first->text.c_str() : nullptr;
 }
 
-// Sets `field` from a keyword element; strings not in the list leave it as it is.
+// Sets `field` from a keyword element; a string not in the list leaves it as it is and is
+// reported at its line, with the values there are.
 template <typename T, size_t N>
 void ReadKeyword(const TaggedNode* parent, const char* tag, const Keyword (&list)[N], T& field) {
     const char* text = KeywordOf(parent, tag);
@@ -42,6 +43,11 @@ void ReadKeyword(const TaggedNode* parent, const char* tag, const Keyword (&list
             return;
         }
     }
+    std::string known;
+    for (const Keyword& k : list) known += std::string(known.empty() ? "" : ", ") + k.text;
+    const TaggedNode* element = FindChild(parent, tag);
+    Diagnose(Severity::kError, CurrentPlace().file.c_str(), element->Child(0)->line,
+             "<%s>: \"%s\" is not one of %s; it is ignored", tag, text, known.c_str());
 }
 
 bool IsNumber(const TaggedNode* n) { return n && (n->kind == kTaggedReal || n->kind == kTaggedInteger); }
@@ -141,6 +147,7 @@ int ParsePass(const TaggedNode& element, ShaderPass& pass) {
     if (const char* texture = KeywordOf(e, "TEXTURE")) {
         try {
             pass.textureName = std::string(texture);
+            pass.texturePlace = SourcePlace{CurrentPlace().file, FindChild(e, "TEXTURE")->line};
         } catch (const std::bad_alloc&) {
             return -1;
         }
@@ -235,16 +242,24 @@ int32_t ParseShader(const TaggedNode& element) {
 }
 
 int ParseShaderFile(const char* path) {
+    // What the file's shaders report is about the file, at the line of their element.
+    const DiagnosticPlace inFile(NormalisedPath(path));
     TaggedDocument document;
-    if (ReadTaggedFile(document, path) != 0 || !document.root) {
-        ShowError("Error: Error parsing %s", path);
+    TaggedError error;
+    if (ReadTaggedFile(document, path, &error) != 0 || !document.root) {
+        const DiagnosticPlace atLine(NormalisedPath(path), error.line);
+        if (!error.reason.empty()) DiagnoseHere(Severity::kError, "%s", error.reason.c_str());
+        ReportMessage("ERROR", (std::string("Error: Error parsing ") + path).c_str(),
+                      error.reason.empty() ? Severity::kError : Severity::kNote);
         return -1;
     }
+    if (!error.reason.empty()) Diagnose(Severity::kWarning, NormalisedPath(path).c_str(), error.line, "%s", error.reason.c_str());
     const TaggedNode* root = document.root.get();
     for (size_t i = 0; i < root->ChildCount(); ++i) {
         const TaggedNode* child = root->Child(i);
         if (!IsElement(child, "SHADER")) continue;
         const unsigned before = ErrorsRaised();
+        const DiagnosticPlace atShader(NormalisedPath(path), child->line);
         if (ParseShader(*child) < 0) {
             ReportMessage("ERROR", (std::string("Error parsing ") + path + "\n").c_str(),
                           ErrorsRaised() > before ? Severity::kNote : Severity::kError);
@@ -255,13 +270,21 @@ int ParseShaderFile(const char* path) {
     return 0;
 }
 
+namespace {
+bool filesIncomplete = false;
+}  // namespace
+
+bool ShaderFilesIncomplete() { return filesIncomplete; }
+
 int ParseShaderDirectory(const char* directory) {
+    filesIncomplete = false;
     if (!VfsFindFirst(directory, "*.txt")) return 0;
     char path[kVfsPathSize];
     int result = 0;
     while (VfsFindNext(path) == 1) {
         if (ParseShaderFile(path) != 0) {
             result = -1;
+            filesIncomplete = true;
             break;
         }
     }

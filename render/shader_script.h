@@ -10,6 +10,9 @@ struct TaggedNode;
 // through the file system, in listing order; the first failing file ends the walk with
 // -1. A directory that cannot be listed gives 0 and no shaders.
 int ParseShaderDirectory(const char* directory);
+// True when the last ParseShaderDirectory stopped at a file that did not parse: shaders
+// it defined, and those of the files after it, are missing (--check goes on after it).
+bool ShaderFilesIncomplete();
 
 // Parses one file and adds its shaders to the shader manager. 0 or -1 (after showing
 // the file's message).

@@ -43,7 +43,28 @@ void ClearTextureList() {
     g_textures.Clear();
 }
 
-int32_t AcquireTexture(const char* name) {
+namespace {
+
+// Why the picture of a texture could not be read: which file there is, and what is wrong.
+std::string PictureProblem(const std::string& path) {
+    for (const char* extension : {".TGA", ".BMP"}) {
+        const std::string file = path + extension;
+        VfsFile* probe = OpenFile(file.c_str(), "rb");
+        if (!probe) continue;
+        CloseFile(probe);
+        return NormalisedPath(file.c_str()) + " is not a picture this player reads";
+    }
+    return "no file " + NormalisedPath(path.c_str()) + ".tga or .bmp";
+}
+
+}  // namespace
+
+int32_t AcquireTexture(const char* name, std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why) *why = std::move(reason);
+        return -1;
+    };
+    if (why) why->clear();
     if (!name) return -1;
     for (Handle h = g_textures.First(); h != -1; h = g_textures.Next(h)) {
         TextureRecord* r = *g_textures.Get(h);
@@ -53,19 +74,22 @@ int32_t AcquireTexture(const char* name) {
         }
     }
     char stem[kVfsPathSize];
-    if (StemOf(stem, name) != 0) return -1;
+    if (StemOf(stem, name) != 0) return fail("the name is too long");
     std::string path = "data/textures/";
     for (const char* c = stem; *c; ++c) path += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-    if (path.size() >= kVfsPathSize) return -1;
+    if (path.size() >= kVfsPathSize) return fail("the name is too long");
 
     Image image;
-    if (image.LoadImageFile(path.c_str()) != 0) return -1;
+    if (image.LoadImageFile(path.c_str()) != 0) return fail(PictureProblem(path));
+    // Mip levels are made from true-colour pictures only (2D pictures convert theirs).
+    if (image.format == FormatP8) return fail(NormalisedPath((path + ".BMP").c_str()) + " has 8 bits per pixel: a texture needs a 24-bit BMP or a TGA");
     TextureRecord* record = new (std::nothrow) TextureRecord;
-    if (!record) return -1;
+    if (!record) return fail("out of memory");
     record->resource = CreateTextureFromImage(image, ChooseTextureFormat(ImageHasAlpha(image)));
     if (record->resource < 0) {
         delete record;
-        return -1;
+        return fail("the device cannot make a " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                    " texture of it");
     }
     record->name = name;
     record->refCount = 1;

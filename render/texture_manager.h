@@ -2,6 +2,7 @@
 // the named, reference-counted texture list, and device textures made from images.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/gfx/device.h"
 #include "resources/image.h"
@@ -35,7 +36,8 @@ void DrawImage(int32_t handle, float x, float y, bool additive, uint32_t argb);
 int InitTextureList();
 void ClearTextureList();
 // Names compare exactly; a new name loads "data/textures/" + its stem in upper case.
-int32_t AcquireTexture(const char* name);
+// -1 when it cannot be made; then `why` (when given) says why, naming the file.
+int32_t AcquireTexture(const char* name, std::string* why = nullptr);
 int ReleaseTexture(int32_t handle);
 gfx::Texture* GetTextureInterface(int32_t handle);
 // Reference count of a texture (-1 for an unknown handle), for tests and tools.

@@ -106,69 +106,125 @@ int NextTaggedToken(const char** cursor, TaggedToken* token) {
     }
 }
 
-int ParseTagged(TaggedDocument& document, const char* text) {
+namespace {
+
+// Counts lines up to a point of the text, moving forward only: the whole parse counts
+// each byte once.
+class LineCounter {
+public:
+    explicit LineCounter(const char* text) : at_(text) {}
+    int LineAt(const char* p) {
+        for (; at_ < p; ++at_)
+            if (*at_ == '\n') ++line_;
+        return line_;
+    }
+
+private:
+    const char* at_;
+    int line_ = 1;
+};
+
+std::string Tag(const std::string& name, bool closing) { return std::string(closing ? "</" : "<") + name + ">"; }
+
+// The start of the token NextTaggedToken refused after `from`: the first quote or angle
+// bracket (a malformed number has no other way to fail).
+const char* RefusedTokenStart(const char* from) {
+    const char* p = from;
+    while (*p && *p != '"' && *p != '<' && *p != '-' && !IsDigit(*p)) ++p;
+    return p;
+}
+
+}  // namespace
+
+int ParseTagged(TaggedDocument& document, const char* text, TaggedError* error) {
     document.root.reset();
     if (!text) return -1;
+    auto fail = [&](int line, std::string reason) {
+        if (error) *error = TaggedError{line, std::move(reason)};
+        return -1;
+    };
     try {
         auto root = std::make_unique<TaggedNode>(kTaggedRoot);
         std::vector<TaggedNode*> stack{root.get()};
+        LineCounter lines(text);
         const char* cursor = text;
         TaggedToken token;
-        while (NextTaggedToken(&cursor, &token) == 1) {
+        for (;;) {
+            const char* before = cursor;
+            const int got = NextTaggedToken(&cursor, &token);
+            if (got == 0) break;
+            if (got < 0) {
+                // A malformed token ends the reading as the end of the text does; the
+                // document still stands when nothing is left open, and the reason is kept.
+                const char* at = RefusedTokenStart(before);
+                const char* what = *at == '"' ? "a string that is not closed" : *at == '<' ? "a malformed tag" : "a malformed number";
+                if (error) *error = TaggedError{lines.LineAt(at), std::string(what) + ": the rest of the text is not read"};
+                if (stack.size() > 1) return -1;
+                break;
+            }
             TaggedNode* top = stack.back();
+            // Tags and strings start one character after their bracket or quote.
+            const int line = lines.LineAt(token.start);
+            auto add = [&](int32_t kind) {
+                auto node = std::make_unique<TaggedNode>(kind);
+                node->line = line;
+                TaggedNode* raw = node.get();
+                top->children.push_back(std::move(node));
+                return raw;
+            };
             switch (token.kind) {
                 case kTokenOpen: {
-                    auto node = std::make_unique<TaggedNode>(kTaggedElement);
+                    TaggedNode* node = add(kTaggedElement);
                     node->text.assign(token.start, token.length);
-                    stack.push_back(node.get());
-                    top->children.push_back(std::move(node));
+                    stack.push_back(node);
                     break;
                 }
-                case kTokenClose:
-                    if (top->kind != kTaggedElement || top->text.size() != token.length ||
-                        std::memcmp(top->text.data(), token.start, token.length) != 0)
-                        return -1;
+                case kTokenClose: {
+                    const std::string name(token.start, token.length);
+                    if (top->kind != kTaggedElement) return fail(line, Tag(name, true) + " closes nothing");
+                    if (top->text != name) {
+                        return fail(line, Tag(name, true) + " does not close " + Tag(top->text, false) +
+                                              " of line " + std::to_string(top->line));
+                    }
                     stack.pop_back();
                     break;
-                case kTokenInteger: {
-                    auto node = std::make_unique<TaggedNode>(kTaggedInteger);
-                    node->intValue = token.intValue;
-                    top->children.push_back(std::move(node));
-                    break;
                 }
-                case kTokenReal: {
-                    auto node = std::make_unique<TaggedNode>(kTaggedReal);
-                    node->realValue = token.realValue;
-                    top->children.push_back(std::move(node));
+                case kTokenInteger:
+                    add(kTaggedInteger)->intValue = token.intValue;
                     break;
-                }
-                case kTokenString: {
-                    auto node = std::make_unique<TaggedNode>(kTaggedString);
-                    node->text.assign(token.start, token.length);
-                    top->children.push_back(std::move(node));
+                case kTokenReal:
+                    add(kTaggedReal)->realValue = token.realValue;
                     break;
-                }
+                case kTokenString:
+                    add(kTaggedString)->text.assign(token.start, token.length);
+                    break;
             }
         }
-        stack.pop_back();
-        if (!stack.empty()) return -1;
+        if (stack.size() > 1) {
+            const TaggedNode* open = stack.back();
+            return fail(open->line, Tag(open->text, false) + " is not closed");
+        }
         document.root = std::move(root);
         return 0;
     } catch (const std::bad_alloc&) {
-        return -1;
+        return fail(0, "out of memory");
     }
 }
 
-int ReadTaggedFile(TaggedDocument& document, const char* path) {
+int ReadTaggedFile(TaggedDocument& document, const char* path, TaggedError* error) {
     document.root.reset();
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, bytes) != 0) return -1;
+    if (ReadWholeFile(path, bytes) != 0) {
+        if (error) *error = TaggedError{0, "cannot be read"};
+        return -1;
+    }
     try {
         bytes.push_back(0);
     } catch (const std::bad_alloc&) {
+        if (error) *error = TaggedError{0, "out of memory"};
         return -1;
     }
-    return ParseTagged(document, reinterpret_cast<const char*>(bytes.data()));
+    return ParseTagged(document, reinterpret_cast<const char*>(bytes.data()), error);
 }
 
 bool IsElement(const TaggedNode* node, const char* name) {

@@ -25,6 +25,7 @@ struct TaggedNode {
     TaggedNode& operator=(const TaggedNode&) = delete;
 
     int32_t kind = kTaggedRoot;
+    int32_t line = 0;        // the line (from 1) on which the node begins
     std::string text;        // element: tag name; string: its bytes
     int32_t intValue = 0;    // integer
     float realValue = 0.0f;  // real
@@ -54,11 +55,20 @@ struct TaggedToken {
     float realValue = 0.0f;
 };
 
-// Reads the whole file through OpenFile and parses it. 0 or -1.
-int ReadTaggedFile(TaggedDocument& document, const char* path);
-// Parses NUL-terminated text. 0, or -1 (document empty) when an element is left open or
-// a closing tag does not match.
-int ParseTagged(TaggedDocument& document, const char* text);
+// Why a text did not parse: the line (0 when the file could not be read) and the reason.
+// A malformed token ends the reading; the document may still stand (nothing was left
+// open), and then the reason says what was not read.
+struct TaggedError {
+    int line = 0;
+    std::string reason;
+};
+
+// Reads the whole file through OpenFile and parses it. 0 or -1 (with `error` filled when
+// given).
+int ReadTaggedFile(TaggedDocument& document, const char* path, TaggedError* error = nullptr);
+// Parses NUL-terminated text. 0, or -1 (document empty; `error` filled when given) when an
+// element is left open, a closing tag does not match, or a token is malformed.
+int ParseTagged(TaggedDocument& document, const char* text, TaggedError* error = nullptr);
 // 1 with a token, 0 at the end of the text, -1 for a malformed token; after 0 or -1 the
 // cursor is set to null.
 int NextTaggedToken(const char** cursor, TaggedToken* token);

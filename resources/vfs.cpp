@@ -101,6 +101,12 @@ int NormalisePath(char* out, const char* in) {
     return 0;
 }
 
+std::string NormalisedPath(const char* path) {
+    if (!path) return std::string();
+    char out[kVfsPathSize];
+    return NormalisePath(out, path) == 0 ? std::string(out) : std::string(path);
+}
+
 int DirectoryOf(char* out, const char* in) {
     const char* last = nullptr;
     for (const char* p = in; *p; ++p)
@@ -281,7 +287,8 @@ int VfsFindFirst(const char* directory, const char* pattern) {
             return 1;
         }
     }
-    gListing.dir = std::string(d) + "/";
+    gListing.dir = d;
+    if (gListing.dir.empty() || gListing.dir.back() != '/') gListing.dir += '/';
     const std::string query = gListing.dir + pattern;
     if (query.size() >= static_cast<size_t>(kVfsPathSize)) return 0;
     gListing.search = FindFirstEntry(query.c_str(), &gListing.current);

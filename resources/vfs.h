@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "resources/handle_table.h"
@@ -102,6 +103,9 @@ int VfsFindClose();
 // empty) when the result would not fit.
 // Lower case, every run of '/' or '\\' becomes one '/'.
 int NormalisePath(char* out, const char* in);
+// The normalised path as messages name the file ("Data/Script.txt" is "data/script.txt");
+// the path as given when it does not fit.
+std::string NormalisedPath(const char* path);
 // Up to and including the last separator; empty when there is none.
 int DirectoryOf(char* out, const char* in);
 // File name without directory and without its last extension.

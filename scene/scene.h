@@ -122,11 +122,11 @@ public:
     virtual void Draw();
 
     // Reads a .3PX file from an open file (the caller closes it), replacing the content.
-    // 0 or -1; after a failure the scene is left cleared.
-    int Read(VfsFile* file);
+    // 0 or -1; after a failure the scene is left cleared and `why` (when given) says why.
+    int Read(VfsFile* file, std::string* why = nullptr);
     // Reads a .3PX file held in memory, replacing the content. 0 or -1; after a failure
-    // the scene is left cleared.
-    int ReadBytes(const uint8_t* data, size_t size);
+    // the scene is left cleared and `why` (when given) says why.
+    int ReadBytes(const uint8_t* data, size_t size, std::string* why = nullptr);
     // Empties the tables (meshes first); fog, viewport, noise, time origin and the current
     // camera are kept. 0.
     int Clear();

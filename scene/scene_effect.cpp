@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "demosys/command_checks.h"
+#include "platform/report/diagnostics.h"
 #include "resources/vfs.h"
 #include "scene/scene_reader.h"
 
@@ -30,8 +32,11 @@ std::vector<std::string> Words(const char* text) {
     return out;
 }
 
-// Missing arguments read as 0, as atof reads an empty text.
-float Arg(const std::vector<std::string>& w, size_t i) { return i < w.size() ? float(std::atof(w[i].c_str())) : 0.0f; }
+// Missing arguments read as 0, as atof reads an empty text; words that are not numbers are
+// reported with the effect's name.
+float Arg(const char* effect, const std::vector<std::string>& w, size_t i) {
+    return i < w.size() ? CommandReal(effect, w[0].c_str(), w[i].c_str()) : 0.0f;
+}
 
 uint32_t ColourByte(float c) {
     const float v = c * 255.0f;
@@ -78,6 +83,49 @@ int SceneEffect::Shut() {
 
 int SceneEffect::Start(float) {
     scene.SetTime(startOffset);
+    ReportDrawProblems();
+    return 0;
+}
+
+void SceneEffect::ReportDrawProblems() const {
+    if (!loaded) return;  // a LOAD that failed has said why; nothing else is drawn
+    if (scene.CameraCount() == 0)
+        DiagnoseHere(Severity::kError, "%s: %s has no camera: the scene is not drawn", name, loadedFile.c_str());
+}
+
+int SceneEffect::LoadScene(const std::vector<std::string>& w) {
+    if (w.size() < 2) {
+        DiagnoseHere(Severity::kError, "%s: LOAD needs the name of a scene", name);
+        return -1;
+    }
+    const std::string path = SceneFilePath(w[1].c_str());
+    VfsFile* file = OpenFile(path.c_str(), "rb");
+    if (!file) {
+        DiagnoseHere(Severity::kError, "%s: no scene file %s", name, path.c_str());
+        return -1;
+    }
+    const std::string place = NormalisedPath(path.c_str());
+    std::string why;
+    int result;
+    {
+        // What reading the scene reports (its materials, its version) is about its file.
+        const DiagnosticPlace inFile(place);
+        result = scene.Read(file, &why);
+    }
+    CloseFile(file);
+    if (result != 0) {
+        if (!why.empty()) Diagnose(Severity::kError, place.c_str(), 0, "%s cannot read it: %s", name, why.c_str());
+        return -1;
+    }
+    loaded = true;
+    loadedFile = place;
+    // The camera a CAMERA command chose is kept across a LOAD; the new scene may not have it.
+    if (scene.CameraCount() > 0 && scene.currentCamera >= scene.CameraCount()) {
+        DiagnoseHere(Severity::kError, "%s: camera %d, chosen before this LOAD, is not in %s (%d camera%s): the scene is "
+                     "not drawn", name, scene.currentCamera, place.c_str(), scene.CameraCount(),
+                     scene.CameraCount() == 1 ? "" : "s");
+    }
+    if (ActiveContains(this)) ReportDrawProblems();
     return 0;
 }
 
@@ -120,50 +168,46 @@ int SceneEffect::Command(float t, const char* text) {
     if (w.empty()) return 0;
     const std::string& op = w[0];
     if (op == "LOAD") {
-        if (w.size() < 2) return -1;
-        const std::string path = SceneFilePath(w[1].c_str());
-        VfsFile* file = OpenFile(path.c_str(), "rb");
-        if (!file) return -1;
-        const int result = scene.Read(file);
-        CloseFile(file);
-        if (result != 0) return -1;
-        loaded = true;
+        return LoadScene(w);
     } else if (op == "SHOW") {
         shown = true;
     } else if (op == "HIDE") {
         shown = false;
     } else if (op == "SETTIME") {
-        scene.SetTime(Arg(w, 1));
+        scene.SetTime(Arg(name, w, 1));
     } else if (op == "CAMERA") {
         if (w.size() >= 2) scene.SelectCamera(w[1].c_str());
     } else if (op == "FOG") {
         if (w.size() >= 2 && w[1] == "ON") {
             scene.fogEnabled = true;
-            scene.fogStart = Arg(w, 2);
-            scene.fogEnd = Arg(w, 3);
-            scene.fogColour = ColourByte(Arg(w, 4)) << 16 | ColourByte(Arg(w, 5)) << 8 | ColourByte(Arg(w, 6));
+            scene.fogStart = Arg(name, w, 2);
+            scene.fogEnd = Arg(name, w, 3);
+            scene.fogColour = ColourByte(Arg(name, w, 4)) << 16 | ColourByte(Arg(name, w, 5)) << 8 | ColourByte(Arg(name, w, 6));
         } else {
             scene.fogEnabled = false;
         }
     } else if (op == "VIEWPORT") {
-        for (int i = 0; i < 4; ++i) viewport[i] = Arg(w, size_t(i) + 1);
+        for (int i = 0; i < 4; ++i) viewport[i] = Arg(name, w, size_t(i) + 1);
     } else if (op == "VIEWPORTMORPH") {
         for (int i = 0; i < 4; ++i) {
             morphFrom[i] = viewport[i];
-            viewport[i] = Arg(w, size_t(i) + 1);
+            viewport[i] = Arg(name, w, size_t(i) + 1);
         }
         morphStart = t;
-        morphDuration = Arg(w, 5);
+        morphDuration = Arg(name, w, 5);
         morphing = true;
     } else if (op == "NOISE") {
-        scene.noiseX = Arg(w, 1);
-        scene.noiseY = Arg(w, 2);
-        scene.noiseZ = Arg(w, 3);
+        scene.noiseX = Arg(name, w, 1);
+        scene.noiseY = Arg(name, w, 2);
+        scene.noiseZ = Arg(name, w, 3);
         scene.noiseStart = t;
-        scene.noiseDuration = Arg(w, 4);
+        scene.noiseDuration = Arg(name, w, 4);
     } else if (op == "FORWARD") {
         forwardPending = true;
         forwardStart = SceneNow();
+    } else {
+        ReportUnknownCommand(*this, text, {"LOAD", "SHOW", "HIDE", "SETTIME", "CAMERA", "FOG", "VIEWPORT",
+                                           "VIEWPORTMORPH", "NOISE", "FORWARD", "LAYER"});
     }
     return 0;
 }

@@ -1,5 +1,8 @@
 // The scene effects "ESCENA_00" ... "ESCENA_15": one animated .3PX scene each.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "demosys/effect.h"
 #include "scene/scene.h"
 
@@ -25,6 +28,11 @@ public:
     void UpdateViewport(float now);
     // Takes a pending FORWARD into startOffset once its moment has passed.
     void UpdateForward(float now);
+    // Reports what keeps a loaded scene from being drawn (no camera); Start does it, and
+    // --check where the script starts the effect.
+    void ReportDrawProblems() const;
+    // LOAD: reads the scene file; 0, or -1 after saying why.
+    int LoadScene(const std::vector<std::string>& words);
 
     float startOffset = 0.0f;
     float forwardStart = 0.0f;
@@ -37,6 +45,7 @@ public:
     float morphStart = 0.0f;
     float morphDuration = 0.0f;
     bool morphing = false;
+    std::string loadedFile;  // the file of the last LOAD, as messages name it
 };
 
 // The instance registered as "ESCENA_" + two digits, or null.

@@ -34,26 +34,44 @@ constexpr size_t kMinKeyTrackBytes = 8 + 2 * kKeyBytes + kBindingBytes;
 constexpr size_t kMinFloatTrackBytes = 8 + 4 + kBindingBytes;
 constexpr int kMaxHierarchyDepth = 1024;
 
+// Reads the file front to back and remembers why it stopped: the first failure's reason,
+// with the byte offset and what was being read.
 class Cursor {
 public:
-    Cursor(const uint8_t* data, size_t size) : p_(data), left_(size) {}
+    Cursor(const uint8_t* data, size_t size) : start_(data), p_(data), left_(size) {}
 
     size_t Left() const { return left_; }
+    size_t Offset() const { return static_cast<size_t>(p_ - start_); }
     // Every read asks for the exact size; a short read (or one of 0 bytes) fails.
     bool Bytes(void* out, size_t n) {
-        if (n == 0 || n > left_) return false;
-        std::memcpy(out, p_, n);
-        p_ += n;
-        left_ -= n;
+        const uint8_t* at = Take(n);
+        if (!at) return false;
+        std::memcpy(out, at, n);
         return true;
     }
     const uint8_t* Take(size_t n) {
-        if (n == 0 || n > left_) return nullptr;
+        if (n == 0) return nullptr;
+        if (n > left_) {
+            Fail("the file ends at byte " + std::to_string(Offset() + left_) + ", " + std::to_string(n) +
+                 " bytes wanted at byte " + std::to_string(Offset()));
+            return nullptr;
+        }
         const uint8_t* at = p_;
         p_ += n;
         left_ -= n;
         return at;
     }
+    // Records the reason of the first failure (with the part being read); false.
+    bool Fail(const std::string& reason) {
+        if (why_.empty()) why_ = context_.empty() ? reason : reason + ", in " + context_;
+        return false;
+    }
+    // A failure at the field that starts `back` bytes before the cursor.
+    bool FailHere(const std::string& reason, size_t back) {
+        return Fail(reason + " at byte " + std::to_string(Offset() - back));
+    }
+    void SetContext(std::string context) { context_ = std::move(context); }
+    const std::string& Why() const { return why_; }
     bool U32(uint32_t& v) {
         uint8_t b[4];
         if (!Bytes(b, 4)) return false;
@@ -75,14 +93,20 @@ public:
     bool V3(Vec3& v) { return F32(v.x) && F32(v.y) && F32(v.z); }
     bool Q(Quat& q) { return F32(q.w) && F32(q.x) && F32(q.y) && F32(q.z); }
     // A count whose records (at least minBytes each) must still fit in the file.
-    bool Count(uint32_t& n, size_t minBytes) {
+    bool Count(uint32_t& n, size_t minBytes, const char* what) {
         if (!U32(n)) return false;
-        return minBytes == 0 || n <= left_ / minBytes;
+        if (minBytes == 0 || n <= left_ / minBytes) return true;
+        return FailHere("impossible " + std::string(what) + " " + std::to_string(n) + " (the " +
+                            std::to_string(left_) + " bytes left hold at most " + std::to_string(left_ / minBytes) + ")",
+                        4);
     }
 
 private:
+    const uint8_t* start_;
     const uint8_t* p_;
     size_t left_;
+    std::string context_;
+    std::string why_;
 };
 
 uint16_t Le16(const uint8_t* b) { return uint16_t(b[0] | b[1] << 8); }
@@ -104,8 +128,11 @@ void UpperCase(std::string& s) {
 bool ReadPart(Cursor& in, MeshPart& part) {
     uint32_t v = 0, ni = 0;
     if (!in.U32(v) || !in.U32(ni)) return false;
+    if (v == 0) return in.FailHere("a part with 0 vertices", 8);
+    if (ni == 0) return in.FailHere("a part with 0 indices", 4);
     // Per vertex the file holds 6 + 2 + 4 + 4 bytes; per index at least one.
-    if (v == 0 || ni == 0 || v > in.Left() / 16 || ni > in.Left()) return false;
+    if (v > in.Left() / 16) return in.FailHere("impossible vertex count " + std::to_string(v), 8);
+    if (ni > in.Left()) return in.FailHere("impossible index count " + std::to_string(ni), 4);
     Vec3 pmin, pmax;
     if (!in.V3(pmin) || !in.V3(pmax)) return false;
     const uint8_t* pos = in.Take(size_t(v) * 6);
@@ -117,7 +144,9 @@ bool ReadPart(Cursor& in, MeshPart& part) {
     const uint8_t* tex = in.Take(size_t(v) * 4);
     if (!tex) return false;
     uint32_t m = 0;
-    if (!in.U32(m) || m > kMaxMaterialNameLength) return false;
+    if (!in.U32(m)) return false;
+    if (m > kMaxMaterialNameLength)
+        return in.FailHere("a material name of " + std::to_string(m) + " bytes (at most 127)", 4);
     part.shaderName.clear();
     if (m > 0) {
         const uint8_t* name = in.Take(m);
@@ -153,26 +182,31 @@ bool ReadPart(Cursor& in, MeshPart& part) {
     part.indices.resize(ni);
     for (uint32_t i = 0; i < ni; ++i) {
         const uint16_t k = width == 1 ? idx[i] : Le16(idx + 2 * i);
-        if (k >= v) return false;  // would index outside the part
+        if (k >= v)  // would index outside the part
+            return in.FailHere("index " + std::to_string(k) + " of a part of " + std::to_string(v) + " vertices",
+                               (ni - i) * width);
         part.indices[i] = k;
     }
     return true;
 }
 
-bool ReadObject(Cursor& in, SceneObject& obj) {
+bool ReadObject(Cursor& in, SceneObject& obj, size_t index) {
     uint32_t nameLength = 0;
     if (!in.U32(nameLength)) return false;
+    if (nameLength == 0) return in.FailHere("an object name of length 0", 4);
     const uint8_t* name = in.Take(nameLength);
     if (!name) return false;
     std::string upper(reinterpret_cast<const char*>(name), nameLength);
     UpperCase(upper);
+    in.SetContext("object " + std::to_string(index) + " (" + upper.substr(0, 64) + ")");
     uint32_t partCount = 0;
-    if (!in.Count(partCount, kMinPartBytes) || partCount == 0) return false;
+    if (!in.Count(partCount, kMinPartBytes, "part count")) return false;
+    if (partCount == 0) return in.FailHere("an object with 0 parts", 4);
     std::vector<MeshPart> parts(partCount);
     for (MeshPart& p : parts)
         if (!ReadPart(in, p)) return false;
     obj.mesh = BuildMesh(upper, parts);
-    if (!obj.mesh) return false;
+    if (!obj.mesh) return in.Fail("its mesh cannot be built");
     if (!in.V3(obj.restPosition) || !in.Q(obj.restRotation)) return false;
     if (!in.V3(obj.secondPosition) || !in.Q(obj.secondRotation)) return false;
     if (!in.S32(obj.parentIndex)) return false;
@@ -205,7 +239,9 @@ bool ReadCamera(Cursor& in, SceneCamera& c) {
     if (!in.V3(c.restPosition) || !in.Q(c.restRotation)) return false;
     if (!in.F32(c.fieldOfView) || !in.F32(c.nearPlane) || !in.F32(c.farPlane)) return false;
     const uint8_t* name = in.Take(kCameraNameSize);
-    if (!name || !std::memchr(name, 0, kCameraNameSize)) return false;  // must end inside the field
+    if (!name) return false;
+    if (!std::memchr(name, 0, kCameraNameSize))  // must end inside the field
+        return in.FailHere("a camera name without its terminating NUL", kCameraNameSize);
     std::memcpy(c.name, name, kCameraNameSize);
     return true;
 }
@@ -249,50 +285,64 @@ bool ReadAll(Scene& scene, Cursor& in) {
         return false;
     }
     uint32_t objectCount = 0;
-    if (!in.Count(objectCount, kMinObjectBytes)) return false;
+    if (!in.Count(objectCount, kMinObjectBytes, "object count")) return false;
     scene.objects.resize(objectCount);
-    for (SceneObject& o : scene.objects)
-        if (!ReadObject(in, o)) return false;
+    for (size_t i = 0; i < scene.objects.size(); ++i)
+        if (!ReadObject(in, scene.objects[i], i)) return false;
+    in.SetContext("");
     for (SceneObject& o : scene.objects) {
         if (o.parentIndex == -1) continue;
-        if (o.parentIndex < -1 || o.parentIndex >= int32_t(objectCount)) return false;
+        if (o.parentIndex < -1 || o.parentIndex >= int32_t(objectCount))
+            return in.Fail("object " + o.mesh->name + " has parent " + std::to_string(o.parentIndex) + " of " +
+                           std::to_string(objectCount) + " objects");
         SceneObject* parent = &scene.objects[size_t(o.parentIndex)];
         o.parent = parent;
         parent->children.push_back(&o);
     }
     // Drawing walks the hierarchy recursively: refuse cycles and chains deep enough to
     // exhaust the stack.
-    if (!HierarchyIsSound(scene)) return false;
+    if (!HierarchyIsSound(scene)) return in.Fail("the object parents make a cycle or a chain over 1024 deep");
 
     uint32_t lightCount = 0;
-    if (!in.Count(lightCount, kLightBytes)) return false;
+    if (!in.Count(lightCount, kLightBytes, "light count")) return false;
     scene.lights.resize(lightCount);
-    for (SceneLight& l : scene.lights)
-        if (!ReadLight(in, l.light)) return false;
+    for (size_t i = 0; i < scene.lights.size(); ++i) {
+        in.SetContext("light " + std::to_string(i));
+        if (!ReadLight(in, scene.lights[i].light)) return false;
+    }
+    in.SetContext("");
 
     uint32_t cameraCount = 0;
-    if (!in.Count(cameraCount, kCameraBytes)) return false;
+    if (!in.Count(cameraCount, kCameraBytes, "camera count")) return false;
     scene.cameras.resize(cameraCount);
-    for (SceneCamera& c : scene.cameras)
-        if (!ReadCamera(in, c)) return false;
+    for (size_t i = 0; i < scene.cameras.size(); ++i) {
+        in.SetContext("camera " + std::to_string(i));
+        if (!ReadCamera(in, scene.cameras[i])) return false;
+    }
+    in.SetContext("");
 
     uint32_t trackCount = 0;
-    if (!in.Count(trackCount, kMinKeyTrackBytes)) return false;
+    if (!in.Count(trackCount, kMinKeyTrackBytes, "key track count")) return false;
     scene.tracks.resize(trackCount);
-    for (KeyTrack& t : scene.tracks) {
-        if (!in.Count(t.keyCount, kKeyBytes) || t.keyCount < 2) return false;
+    for (size_t i = 0; i < scene.tracks.size(); ++i) {
+        KeyTrack& t = scene.tracks[i];
+        in.SetContext("key track " + std::to_string(i));
+        if (!in.Count(t.keyCount, kKeyBytes, "key count")) return false;
+        if (t.keyCount < 2) return in.FailHere("a key track of " + std::to_string(t.keyCount) + " keys (2 at least)", 4);
         if (!in.F32(t.keysPerSecond)) return false;
         t.keys.resize(t.keyCount);
         for (TrackKey& k : t.keys)
             if (!in.V3(k.position) || !in.Q(k.rotation)) return false;
     }
+    in.SetContext("the key track bindings");
     for (KeyTrack& t : scene.tracks) {
         uint32_t kind = 0;
         int32_t index = 0;
         if (!in.U32(kind) || !in.S32(index)) return false;
         if (kind > 2 || index == -1) continue;  // kept, never sampled
         const size_t tableSize = kind == 0 ? scene.objects.size() : kind == 1 ? scene.lights.size() : scene.cameras.size();
-        if (index < 0 || size_t(index) >= tableSize) return false;
+        if (index < 0 || size_t(index) >= tableSize)
+            return in.FailHere("target " + std::to_string(index) + " of a table of " + std::to_string(tableSize), 4);
         TrackTarget* target = kind == 0   ? static_cast<TrackTarget*>(&scene.objects[size_t(index)])
                               : kind == 1 ? static_cast<TrackTarget*>(&scene.lights[size_t(index)])
                                           : static_cast<TrackTarget*>(&scene.cameras[size_t(index)]);
@@ -300,21 +350,27 @@ bool ReadAll(Scene& scene, Cursor& in) {
     }
 
     uint32_t floatCount = 0;
-    if (!in.Count(floatCount, kMinFloatTrackBytes)) return false;
+    in.SetContext("");
+    if (!in.Count(floatCount, kMinFloatTrackBytes, "float track count")) return false;
     scene.floatTracks.resize(floatCount);
-    for (FloatTrack& t : scene.floatTracks) {
-        if (!in.Count(t.keyCount, 4) || t.keyCount == 0) return false;
+    for (size_t i = 0; i < scene.floatTracks.size(); ++i) {
+        FloatTrack& t = scene.floatTracks[i];
+        in.SetContext("float track " + std::to_string(i));
+        if (!in.Count(t.keyCount, 4, "value count")) return false;
+        if (t.keyCount == 0) return in.FailHere("a float track of 0 values", 4);
         if (!in.U32(t.keysPerSecond)) return false;
         t.values.resize(t.keyCount);
         for (float& v : t.values)
             if (!in.F32(v)) return false;
     }
+    in.SetContext("the float track bindings");
     for (FloatTrack& t : scene.floatTracks) {
         uint32_t kind = 0;
         int32_t index = 0;
         if (!in.U32(kind) || !in.S32(index)) return false;
         if (kind != 2 || index == -1) continue;
-        if (index < 0 || size_t(index) >= scene.cameras.size()) return false;
+        if (index < 0 || size_t(index) >= scene.cameras.size())
+            return in.FailHere("camera " + std::to_string(index) + " of " + std::to_string(scene.cameras.size()), 4);
         scene.cameras[size_t(index)].fovTrack = &t;
     }
     return true;
@@ -322,18 +378,21 @@ bool ReadAll(Scene& scene, Cursor& in) {
 
 }  // namespace
 
-int ReadScene(Scene& scene, const uint8_t* data, size_t size) {
+int ReadScene(Scene& scene, const uint8_t* data, size_t size, std::string* why) {
     scene.Clear();
+    if (why) why->clear();
     Cursor in(data, data ? size : 0);
     if (ReadAll(scene, in)) return 0;
     scene.Clear();  // never leave a half-read scene to be drawn
+    if (why) *why = in.Why();
     return -1;
 }
 
-int Scene::ReadBytes(const uint8_t* data, size_t size) { return ReadScene(*this, data, size); }
+int Scene::ReadBytes(const uint8_t* data, size_t size, std::string* why) { return ReadScene(*this, data, size, why); }
 
-int Scene::Read(VfsFile* file) {
+int Scene::Read(VfsFile* file, std::string* why) {
     Clear();
+    if (why) why->clear();
     if (!file) return -1;
     // Read to the end in chunks rather than asking for the size: works on any stream,
     // and what is held never exceeds what the file really has.
@@ -346,7 +405,7 @@ int Scene::Read(VfsFile* file) {
         bytes.resize(at + got);
         if (got < kChunk) break;
     }
-    return ReadScene(*this, bytes.data(), bytes.size());
+    return ReadScene(*this, bytes.data(), bytes.size(), why);
 }
 
 std::string SceneFilePath(const char* name) {

@@ -14,6 +14,10 @@ struct AppConfig {
     uint32_t width = 640;          // back-buffer size of headless runs (the hidden window's)
     uint32_t height = 480;
     std::string script = "Data/Script.txt";  // the script that start-up reads
+    // --check: start-up goes on past the steps whose failure leaves the rest able to run
+    // (script, shaders), loads no tune (the check loads those the script names) and no
+    // text table (the check loads each language's itself).
+    bool check = false;
 };
 AppConfig& Config();
 

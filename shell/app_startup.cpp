@@ -1,9 +1,13 @@
 // GxAppInit and AppShutdown: every subsystem up in a fixed order, and down in reverse.
 #include "shell/app.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "demosys/effect.h"
 #include "demosys/timeline.h"
 #include "effects/post_filter.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 #include "platform/report/show_error.h"
 #include "platform/window/main_window.h"
@@ -15,6 +19,7 @@
 #include "render/texture_manager.h"
 #include "resources/text_table.h"
 #include "resources/vfs.h"
+#include "shell/data_dir.h"
 #include "shell/demo_hooks.h"
 #include "shell/load_files.h"
 
@@ -40,8 +45,24 @@ int GxAppInit() {
     const AppConfig& config = Config();
     ResetAppFrameFailed();
 
+    // Without data/ or data.dat nothing below could be found: say so instead of naming the
+    // first missing file.
+    if (!HoldsShow(".")) {
+        const DiagnosticPlace here(CurrentFolder());
+        ShowError("no show here: neither data/ nor data.dat (--data DIR names the folder of a show)");
+        return -1;
+    }
     VfsInit();
     archiveResult = AddProvider(kProviderZip, "data.dat");
+    std::error_code ec;
+    if (archiveResult != 0 && std::filesystem::exists("data.dat", ec)) {
+        const DiagnosticPlace archive("data.dat");
+        if (!std::filesystem::is_directory("data", ec)) {
+            ShowError("data.dat cannot be opened as a zip archive, and there is no data/ folder: nothing to play");
+            return -1;
+        }
+        DiagnoseHere(Severity::kError, "data.dat cannot be opened as a zip archive; files come from data/ only");
+    }
 
     if (InitDirect3D() != 0) {
         ShowError("Error initializing d3d ");
@@ -56,13 +77,11 @@ int GxAppInit() {
     }
     SetWindowTitle("ZEP'01 Vurazodada");
 
-    // A missing music file has shown its message; the show goes on without it.
-    LoadTune(FindTune("MUSIC"), "data/zep01.mp3");
-    LoadOptionalTune(FindTune(kModuleTuneName), kModuleTunePath);
+    if (!config.check) LoadStartupTunes();
 
     if (LoadScript(config.script.c_str()) != 0) {
         ReportMessage("Error", "Error initiating demosys. Quitting", Severity::kNote);
-        return -1;
+        if (!config.check) return -1;
     }
     if (InitResourceManager() != 0) {
         ReportMessage("Error", "Error initiating ResourceManager. Quitting");
@@ -75,13 +94,14 @@ int GxAppInit() {
     if (ParseShaderDirectory("data/shaders/") != 0) {
         // The failing file has said why.
         ReportMessage("ERROR", "Error parsing shaders", Severity::kNote);
-        return -1;
+        if (!config.check) return -1;
     }
     if (SetUpFilterTargets(ThePostFilter(), true) != 0) return -1;
     if (InitImageManager() != 0) {
         ShowError("Error initializing image manager");
         return -1;
     }
+    if (config.check) return 0;
     SetTextSuffix(settings.textSuffix);
     if (LoadTextTable("data/texts/text.txt") != 0) {
         ShowError("Error loading data/texts/text.txt");

@@ -1,26 +1,28 @@
-// --check: every start-up step and every FXLOAD of the script, each problem reported.
+// --check: start-up, then the script walked in order without playing it; every problem
+// listed with its place, then their count.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <set>
+#include <string>
 
 #include "demosys/effect.h"
 #include "demosys/music_layer.h"
 #include "demosys/script.h"
 #include "demosys/timeline.h"
-#include "effects/post_filter.h"
+#include "effects/font_effect.h"
+#include "effects/text_effect.h"
 #include "platform/audio/mixer.h"
 #include "platform/clock/clock.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 #include "platform/report/show_error.h"
 #include "platform/window/main_window.h"
 #include "platform/window/settings_dialog.h"
 #include "render/display.h"
-#include "render/resource_manager.h"
-#include "render/shader_manager.h"
-#include "render/shader_script.h"
-#include "render/texture_manager.h"
 #include "resources/text_table.h"
-#include "resources/vfs.h"
+#include "scene/scene_effect.h"
 #include "shell/app.h"
 #include "shell/check_waits.h"
 #include "shell/command_line.h"
@@ -31,110 +33,136 @@
 namespace zep {
 
 namespace {
-// Every message is a problem; they still go to stderr as usual.
-int problemCount = 0;
-MessageBoxHook previousHook = nullptr;
-void CountProblem(const char* caption, const char* text) {
-    ++problemCount;
-    if (previousHook) previousHook(caption, text);
+
+struct Tally {
+    int errors = 0;
+    int warnings = 0;
+};
+
+// Each problem on its own line as it is found; notes (consequences of a problem already
+// listed) are left out.
+void ListProblem(const Diagnostic& d, void* context) {
+    auto* tally = static_cast<Tally*>(context);
+    if (d.severity == Severity::kNote) return;
+    if (d.severity == Severity::kError) ++tally->errors;
+    if (d.severity == Severity::kWarning) ++tally->warnings;
+    std::fprintf(stderr, "%s\n", FormatDiagnostic(d).c_str());
 }
 
-// Every effect command of the script in script order, as the timeline sends it, at time 0:
-// LOAD commands read their scenes, fonts and pictures, SETTEXT looks its text up, and a
-// command that fails is reported like a run-time failure. With textLookupsOnly, just the
-// SETTEXT commands (run again for each language's text table).
-void RunEffectCommands(bool textLookupsOnly) {
+// The failure of a step that may have said why itself: then its message is only a note.
+void ReportFailure(unsigned errorsBefore, const char* caption, const char* text) {
+    ReportMessage(caption, text, ErrorsRaised() > errorsBefore ? Severity::kNote : Severity::kError);
+}
+
+// A tune the script loads: its file, and whether the music layer can play it.
+void CheckTune(const ScriptCommand& c) {
+    const bool stream = c.Kind() == kCmdLoadMp3;
+    Tune* tune = FindTune(c.Argument());
+    if (!tune) {
+        ReportMessage("Tune instance not found", c.Argument());
+        return;
+    }
+    if (!tune->data && LoadTuneFileOf(tune) < 0) return;
+    const unsigned before = ErrorsRaised();
+    const int loaded = stream ? Music().StreamLoad(tune->data, tune->size) : Music().MusicLoad(tune->data, tune->size);
+    if (loaded != 0) ReportFailure(before, "Error loading tune", c.Argument());
+    if (stream) {
+        Music().StreamFree();
+    } else {
+        Music().MusicFreeModule();
+    }
+}
+
+// Effects a command failed for: the run would have ended there, so what follows for them
+// is only a consequence.
+std::set<const Effect*> failed;
+
+// What an effect started here needs in order to draw, as its first frame would find it.
+void CheckStart(Effect* effect) {
+    std::optional<DiagnosticDemotion> consequence;
+    bool afterFailure = failed.count(effect) > 0;
+    if (auto* text = dynamic_cast<TextEffect*>(effect))
+        afterFailure = afterFailure || failed.count(text->targetScene) || failed.count(text->font);
+    if (afterFailure) consequence.emplace("", Severity::kNote);
+    if (auto* scene = dynamic_cast<SceneEffect*>(effect)) scene->ReportDrawProblems();
+    if (auto* text = dynamic_cast<TextEffect*>(effect)) text->ReportDrawProblems();
+}
+
+// The script in order, as the timeline would run it at time 0 with every wait over: each
+// FXLOAD loads, each FXCOMMAND runs (so LOAD reads its scenes, fonts and pictures and SETTEXT
+// looks its text up), each FXSTART checks what the effect needs to draw, each LOADMP3 or
+// LOADMUSIC loads its tune. With textsOnly, just SETTEXT and the texts' FXSTART (for
+// another language's table).
+void WalkScript(bool textsOnly) {
     for (CommandNode* n = Commands().Head(); n; n = n->next) {
         const ScriptCommand& c = n->command;
-        if (c.Kind() != kCmdFxCommand || !c.EffectName()) continue;
+        const DiagnosticPlace place(Commands().SourceName(), c.Line());
+        const char* name = c.EffectName();
+        Effect* effect = name ? FindEffect(name) : nullptr;
+        if (name && !effect) {
+            ReportMessage("Instance not found", name);
+            continue;
+        }
         const char* text = c.Argument() ? c.Argument() : "";
-        if (textLookupsOnly && std::strncmp(text, "SETTEXT", 7) != 0) continue;
-        Effect* effect = FindEffect(c.EffectName());
-        if (!effect) {
-            ReportMessage("Instance not found", c.EffectName());
-        } else if (effect->Command(0.0f, text) != 0) {
-            ReportMessage("Error sending command to", c.EffectName());
+        const unsigned before = ErrorsRaised();
+        switch (c.Kind()) {
+            case kCmdFxLoad:
+                if (!textsOnly && effect->Load() != 0) {
+                    ReportFailure(before, "Error loading", name);
+                    failed.insert(effect);
+                }
+                break;
+            case kCmdFxCommand:
+                if (textsOnly && std::strncmp(text, "SETTEXT", 7) != 0) break;
+                if (effect->Command(0.0f, text) != 0) {
+                    ReportFailure(before, "Error sending command to", name);
+                    failed.insert(effect);
+                }
+                break;
+            case kCmdFxStart:
+                // The active list as the run would have it: a LOAD can ask whether its
+                // effect is being drawn.
+                if (!textsOnly) {
+                    ActiveRemove(effect);
+                    ActiveAppend(effect);
+                }
+                if (!textsOnly || dynamic_cast<TextEffect*>(effect)) CheckStart(effect);
+                break;
+            case kCmdFxStop:
+                if (!textsOnly) ActiveRemove(effect);
+                break;
+            case kCmdLoadMp3:
+            case kCmdLoadMusic:
+                if (!textsOnly) CheckTune(c);
+                break;
+            default:
+                break;
         }
     }
 }
 
-// The tunes the script loads: present, and playable by the music layer.
-void CheckTunes() {
-    for (CommandNode* n = Commands().Head(); n; n = n->next) {
-        const ScriptCommand& c = n->command;
-        const bool stream = c.Kind() == kCmdLoadMp3;
-        if ((!stream && c.Kind() != kCmdLoadMusic) || !c.Argument()) continue;
-        Tune* tune = FindTune(c.Argument());
-        if (!tune) {
-            ReportMessage("Tune instance not found", c.Argument());
-            continue;
-        }
-        const int loaded = stream ? Music().StreamLoad(tune->data, tune->size) : Music().MusicLoad(tune->data, tune->size);
-        if (loaded != 0) ReportMessage("Error loading tune", c.Argument());
-        if (stream) {
-            Music().StreamFree();
-        } else {
-            Music().MusicFreeModule();
-        }
-    }
-}
-
-// The start-up steps without stopping at a problem, as far as the next steps can go.
-void CheckEverything() {
-    VfsInit();
-    AddProvider(kProviderZip, "data.dat");
-    if (InitDirect3D() != 0) {
-        ShowError("Error initializing d3d ");
-        return;
-    }
-    if (OpenDisplay(640, 480, 32, false, false, TextureFormatModeFilter,
-                    "A8R8G8B8 or A4R4G4B4 Textures and Render to Texture", false) != 0) {
-        ShowError("Error initializing display");
-        return;
-    }
-    LoadTune(FindTune("MUSIC"), "data/zep01.mp3");
-    LoadOptionalTune(FindTune(kModuleTuneName), kModuleTunePath);
-    if (LoadScript(Config().script.c_str()) != 0) ReportMessage("Error", "Error initiating demosys. Quitting", Severity::kNote);
-    if (InitResourceManager() != 0) {
-        ReportMessage("Error", "Error initiating ResourceManager. Quitting");
-        return;
-    }
-    if (StartShaderManager() != 0) {
-        ShowError("Error initializing Shader Manager");
-        return;
-    }
-    if (ParseShaderDirectory("data/shaders/") != 0) ReportMessage("ERROR", "Error parsing shaders", Severity::kNote);
-    if (SetUpFilterTargets(ThePostFilter(), true) != 0) return;
-    if (InitImageManager() != 0) {
-        ShowError("Error initializing image manager");
-        return;
-    }
-    // Every FXLOAD: the effects' own resources (shaders, textures, targets).
-    for (CommandNode* n = Commands().Head(); n; n = n->next) {
-        if (n->command.Kind() != kCmdFxLoad || !n->command.EffectName()) continue;
-        Effect* effect = FindEffect(n->command.EffectName());
-        if (!effect) {
-            ReportMessage("Instance not found", n->command.EffectName());
-        } else if (effect->Load() != 0) {
-            ReportMessage("Error loading", n->command.EffectName());
-        }
-    }
-    CheckTunes();
-    CheckWaits();
-    // The texts of every language, and every text the script asks for in each of them;
-    // the other effect commands (scenes, fonts, pictures) once, with the first language.
-    bool firstLanguage = true;
-    for (const char* suffix : kLanguageSuffixes) {
+// The language asked for is checked whole; the others' texts only warn.
+void CheckLanguages(const char* chosen) {
+    std::string order[3] = {chosen};
+    size_t count = 1;
+    for (const char* suffix : kLanguageSuffixes)
+        if (std::strcmp(suffix, chosen) != 0 && count < 3) order[count++] = suffix;
+    for (size_t i = 0; i < count; ++i) {
+        std::optional<DiagnosticDemotion> demoted;
+        if (i > 0) demoted.emplace("(in the " + order[i] + " texts; --lang asks for " + order[0] + ")");
         FreeTextTable();
-        SetTextSuffix(suffix);
+        SetTextSuffix(order[i].c_str());
         if (LoadTextTable("data/texts/text.txt") != 0) {
-            ShowError("Error loading data/texts/text%s", suffix);
+            ShowError("Error loading data/texts/text%s", order[i].c_str());
             continue;
         }
-        RunEffectCommands(!firstLanguage);
-        firstLanguage = false;
+        if (i == 0) failed.clear();  // the other languages' passes keep what the full one found
+        WalkScript(i != 0);
+        if (i == 0) CheckWaits();  // the tunes the script loads are in by now
+        if (i == 0) ActiveClear();
     }
 }
+
 }  // namespace
 
 int RunCheck(const CommandLine& cl) {
@@ -152,16 +180,31 @@ int RunCheck(const CommandLine& cl) {
     }
     SetDisplayWindow(MainWindow());
 
-    problemCount = 0;
-    previousHook = SetMessageBoxHook(CountProblem);
-    CheckEverything();
-    SetMessageBoxHook(previousHook);
+    Tally tally;
+    const MessageBoxHook boxes = SetMessageBoxHook(nullptr);  // listed, not shown
+    SetDiagnosticSink(ListProblem, &tally);
+    SetReportOnce(true);
+    AppConfig& config = Config();
+    config.check = true;
+    config.headless = true;
+    if (GxAppInit() == 0) CheckLanguages(cl.textSuffix);
     AppShutdown();
+    config.check = false;
+    SetReportOnce(false);
+    SetDiagnosticSink(nullptr, nullptr);
+    SetMessageBoxHook(boxes);
     SetDisplayWindow(nullptr);
     DestroyMainWindow();
     SetClockSource(nullptr);
-    std::fprintf(stderr, "check: %d problem%s\n", problemCount, problemCount == 1 ? "" : "s");
-    return problemCount == 0 ? kExitShowEnded : kExitFailure;
+
+    const int problems = tally.errors + tally.warnings;
+    std::fprintf(stderr, "check: %d problem%s", problems, problems == 1 ? "" : "s");
+    if (problems > 0) {
+        std::fprintf(stderr, " (%d error%s, %d warning%s)", tally.errors, tally.errors == 1 ? "" : "s", tally.warnings,
+                     tally.warnings == 1 ? "" : "s");
+    }
+    std::fprintf(stderr, "\n");
+    return tally.errors == 0 ? kExitShowEnded : kExitFailure;
 }
 
 }  // namespace zep

@@ -15,6 +15,12 @@ bool HoldsShow(const std::string& folder) {
     return std::filesystem::is_directory(base / "data", ec) || std::filesystem::is_regular_file(base / "data.dat", ec);
 }
 
+std::string CurrentFolder() {
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    return ec ? std::string(".") : here.string();
+}
+
 int EnterDataDirectory(const std::string& requested, const std::string& installed) {
     if (!requested.empty()) {
         if (chdir(requested.c_str()) != 0) {

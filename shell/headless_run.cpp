@@ -11,6 +11,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 #include "platform/window/main_window.h"
 #include "render/display.h"
@@ -96,6 +97,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     frames.sink = sink.get();
     frames.shots = &shots;
     SetFrameObserver(GrabFrame, &frames);
+    SetReportOnce(true);  // a problem met every frame is reported once
 
     int status = kExitShowEnded;
     if (GxAppInit() != 0) {
@@ -151,6 +153,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
         if (AppFrameFailed()) status = kExitFailure;
     }
     AppShutdown();
+    SetReportOnce(false);
     SetFrameObserver(nullptr, nullptr);
     SetRenderTimingStats(nullptr);
     RemoveActivationHook();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "demosys/effect.h"
@@ -67,6 +68,29 @@ int LoadTune(Tune* tune, const char* path) {
     CloseFile(file);
     delete[] bytes;
     return -1;
+}
+
+namespace {
+struct TuneFile {
+    const char* tune;
+    const char* path;
+    bool optional;
+};
+const TuneFile kTuneFiles[] = {{"MUSIC", "data/zep01.mp3", false}, {kModuleTuneName, kModuleTunePath, true}};
+}  // namespace
+
+void LoadStartupTunes() {
+    // A missing music file has shown its message; the show goes on without it.
+    for (const TuneFile& f : kTuneFiles) LoadTuneFileOf(FindTune(f.tune));
+}
+
+int LoadTuneFileOf(Tune* tune) {
+    if (!tune) return 1;
+    for (const TuneFile& f : kTuneFiles) {
+        if (std::strcmp(f.tune, tune->name) != 0) continue;
+        return f.optional ? LoadOptionalTune(tune, f.path) : LoadTune(tune, f.path);
+    }
+    return 1;
 }
 
 int LoadOptionalTune(Tune* tune, const char* path) {

@@ -19,4 +19,11 @@ int LoadOptionalTune(Tune* tune, const char* path);
 constexpr const char* kModuleTuneName = "MODULE";
 constexpr const char* kModuleTunePath = "data/music/zep01.xm";
 
+// Loads every tune's file at start-up: "MUSIC" from data/zep01.mp3 (a missing file shows
+// its message), "MODULE" from data/music/zep01.xm when there is one.
+void LoadStartupTunes();
+// Loads the file of one tune now, as start-up would (--check loads only the tunes the
+// script names). 0, -1 (after its message), or 1 for a tune without a file of its own.
+int LoadTuneFileOf(Tune* tune);
+
 }  // namespace zep

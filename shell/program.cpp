@@ -9,6 +9,7 @@
 #include "demosys/music_layer.h"
 #include "demosys/timeline.h"
 #include "platform/gfx/device.h"
+#include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
 #include "platform/report/trace.h"
 #include "platform/window/main_window.h"
@@ -64,6 +65,8 @@ int RunWindowed(const CommandLine& cl) {
 
     ShotList shots(cl.shots);
     if (!shots.Empty()) SetFrameObserver(TakeShots, &shots);
+    // A problem met every frame (a text that cannot be drawn) is shown once.
+    SetReportOnce(true);
 
     int status = kExitShowEnded;
     if (GxAppInit() != 0) {
@@ -83,6 +86,7 @@ int RunWindowed(const CommandLine& cl) {
     }
     if (shots.ReportMissed(GetDemoTime()) > 0) status = kExitFailure;
     AppShutdown();
+    SetReportOnce(false);
     if (const int signal = StopSignal()) {
         std::fprintf(stderr, "zep01: stopped by %s\n", StopSignalName(signal));
         status = ExitStatusForSignal(signal);

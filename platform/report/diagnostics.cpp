@@ -12,12 +12,12 @@ namespace zep {
 
 namespace {
 
-struct Place {
-    std::string file;
-    int line;
+thread_local std::vector<SourcePlace> places;
+struct Demotion {
+    std::string why;
+    Severity to;
 };
-thread_local std::vector<Place> places;
-thread_local std::vector<std::string> demotions;
+thread_local std::vector<Demotion> demotions;
 
 std::recursive_mutex outputLock;
 DiagnosticSink sink = nullptr;
@@ -55,13 +55,19 @@ std::string FormatDiagnostic(const Diagnostic& d) {
 }
 
 bool Report(Diagnostic d) {
-    if (d.file.empty()) CurrentPlace(d.file, d.line);
-    if (d.severity == Severity::kError && !demotions.empty()) {
-        d.severity = Severity::kWarning;
-        d.text += " " + demotions.back();
+    if (d.file.empty()) {
+        SourcePlace here = CurrentPlace();
+        d.file = std::move(here.file);
+        d.line = here.line;
     }
     std::lock_guard<std::recursive_mutex> hold(outputLock);
-    if (d.severity == Severity::kError) ++errorsRaised;
+    if (d.severity == Severity::kError) {
+        ++errorsRaised;
+        if (!demotions.empty()) {
+            d.severity = demotions.back().to;
+            if (!demotions.back().why.empty()) d.text += " " + demotions.back().why;
+        }
+    }
     if (reportOnce && !reported.emplace(static_cast<int>(d.severity), FormatDiagnostic(d)).second) return false;
     if (sink) {
         sink(d, sinkContext);
@@ -88,22 +94,17 @@ void DiagnoseHere(Severity severity, const char* format, ...) {
     Report(std::move(d));
 }
 
-DiagnosticPlace::DiagnosticPlace(std::string file, int line) { places.push_back(Place{std::move(file), line}); }
+DiagnosticPlace::DiagnosticPlace(std::string file, int line) { places.push_back(SourcePlace{std::move(file), line}); }
 DiagnosticPlace::~DiagnosticPlace() { places.pop_back(); }
 
-void CurrentPlace(std::string& file, int& line) {
-    file.clear();
-    line = 0;
+SourcePlace CurrentPlace() {
     // An empty place stands for "nowhere in particular"; the one around it then counts.
-    for (auto it = places.rbegin(); it != places.rend(); ++it) {
-        if (it->file.empty()) continue;
-        file = it->file;
-        line = it->line;
-        return;
-    }
+    for (auto it = places.rbegin(); it != places.rend(); ++it)
+        if (!it->file.empty()) return *it;
+    return SourcePlace{};
 }
 
-DiagnosticDemotion::DiagnosticDemotion(std::string why) { demotions.push_back(std::move(why)); }
+DiagnosticDemotion::DiagnosticDemotion(std::string why, Severity to) { demotions.push_back(Demotion{std::move(why), to}); }
 DiagnosticDemotion::~DiagnosticDemotion() { demotions.pop_back(); }
 
 unsigned ErrorsRaised() {

@@ -15,6 +15,12 @@ enum class Severity {
     kError,    // something the data asks for does not happen
 };
 
+// A file and a line in it (0: the file as a whole); an empty file: nowhere in particular.
+struct SourcePlace {
+    std::string file;
+    int line = 0;
+};
+
 struct Diagnostic {
     Severity severity = Severity::kError;
     std::string file;  // empty: not about a file
@@ -41,25 +47,28 @@ void DiagnoseHere(Severity severity, const char* format, ...) __attribute__((for
 class DiagnosticPlace {
 public:
     explicit DiagnosticPlace(std::string file, int line = 0);
+    explicit DiagnosticPlace(const SourcePlace& place) : DiagnosticPlace(place.file, place.line) {}
     ~DiagnosticPlace();
     DiagnosticPlace(const DiagnosticPlace&) = delete;
     DiagnosticPlace& operator=(const DiagnosticPlace&) = delete;
 };
-// The innermost place (an empty file and line 0 when there is none).
-void CurrentPlace(std::string& file, int& line);
+// The innermost place (an empty file and line 0 when there is none). An effect keeps the
+// place of a command to report later problems that command set up at its line.
+SourcePlace CurrentPlace();
 
-// While it lives, errors are reported as warnings with `why` after their text (--check
-// reports the languages it was not asked for this way).
+// While it lives, errors are reported with a lower severity (a warning by default) and
+// `why` after their text: --check reports the languages it was not asked for as warnings,
+// and what follows from a command that failed as notes.
 class DiagnosticDemotion {
 public:
-    explicit DiagnosticDemotion(std::string why);
+    explicit DiagnosticDemotion(std::string why, Severity to = Severity::kWarning);
     ~DiagnosticDemotion();
     DiagnosticDemotion(const DiagnosticDemotion&) = delete;
     DiagnosticDemotion& operator=(const DiagnosticDemotion&) = delete;
 };
 
-// Errors reported so far, repeats included: a caller compares the count before and after a
-// step to know whether a failure has already said why.
+// Errors reported so far, repeats and demoted ones included: a caller compares the count
+// before and after a step to know whether a failure has already said why.
 unsigned ErrorsRaised();
 
 // Receives every diagnostic instead of stderr (--check lists and counts); nullptr: stderr.

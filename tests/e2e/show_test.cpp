@@ -96,11 +96,14 @@ TEST_F(ShowTest, CheckReportsWhatTheScriptCannotLoad) {
     texts.replace(at, 7, "\"BRONG\"");
     std::ofstream(broken / "data" / "texts" / "text_cat.txt", std::ios::binary) << texts;
 
-    // Each failing command counts twice, its own message and the timeline's, as in a run.
+    // Each failing command is one problem, at its script line; the timeline's message after it
+    // only follows it. The text is missing in Catalan only, which --lang did not ask for.
     const Outcome check = Player({"--check", "--data", broken.string()});
     EXPECT_EQ(1, check.status);
-    for (const char* says : {"Error loading data/images/LOGO", "Error sending command to: ESCENA_02",
-                             "Texto con id BRING no existe!", "check: 5 problems"}) {
+    for (const char* says : {"data/script.txt:12: ESCENA_02: no scene file data/scenesbin/HALL.3PX",
+                             "data/script.txt:21: ERROR: Error loading data/images/LOGO",
+                             "data/script.txt:59: warning: ERROR: Texto con id BRING no existe! (in the _CAT.txt texts",
+                             "check: 3 problems (2 errors, 1 warning)"}) {
         EXPECT_NE(std::string::npos, check.err.find(says)) << says << "\n" << check.err;
     }
 }

@@ -73,6 +73,40 @@ TEST(TaggedText, ParseTable) {
     }
 }
 
+TEST(TaggedText, FailuresSayWhereAndWhy) {
+    const struct {
+        const char* text;
+        int result;
+        int line;
+        const char* reason;
+    } rows[] = {
+        {"<A>\n<B>\n  <C></C>\n", -1, 2, "<B> is not closed"},
+        {"<A>\n<B>\n</A>\n", -1, 3, "</A> does not close <B> of line 2"},
+        {"<A></A>\n\n</B>", -1, 3, "</B> closes nothing"},
+        {"<A>\n\"text\n", -1, 2, "a string that is not closed: the rest of the text is not read"},
+        // At the top level a malformed token still leaves a document, and says what was lost.
+        {"<A></A>\n<>\n<B></B>", 0, 2, "a malformed tag: the rest of the text is not read"},
+        {"<A>1.2.3 </A>", -1, 1, "a malformed number: the rest of the text is not read"},
+        {"<A>\n</A>\n", 0, 0, ""},
+    };
+    for (const auto& row : rows) {
+        TaggedDocument doc;
+        TaggedError error;
+        EXPECT_EQ(row.result, ParseTagged(doc, row.text, &error)) << row.text;
+        EXPECT_EQ(row.line, error.line) << row.text;
+        EXPECT_EQ(row.reason, error.reason) << row.text;
+    }
+    // Nodes know their lines.
+    TaggedDocument doc;
+    ASSERT_EQ(0, ParseTagged(doc, "<A>\n  \"s\" 1\n\n  <B>2.5 </B></A>"));
+    const TaggedNode* a = doc.root->Child(0);
+    EXPECT_EQ(1, a->line);
+    EXPECT_EQ(2, a->Child(0)->line);
+    EXPECT_EQ(2, a->Child(1)->line);
+    EXPECT_EQ(4, a->Child(2)->line);
+    EXPECT_EQ(4, a->Child(2)->Child(0)->line);
+}
+
 TEST(TaggedText, TokenReaderReportsEndAndMalformedOnce) {
     const char* cursor = "<X> 5";
     TaggedToken token;

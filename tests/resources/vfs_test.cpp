@@ -155,7 +155,7 @@ TEST_F(VfsTest, PlainDirectoryListing) {
     // The normalised directory, "/" and the name; directories that match are listed too.
     EXPECT_EQ(List("Data\\Shaders", "*.txt"),
               (std::vector<std::string>{"data/shaders/A.TXT", "data/shaders/b.txt", "data/shaders/sub.txt"}));
-    EXPECT_EQ(List("data/shaders/", "?.bak"), (std::vector<std::string>{"data/shaders//c.bak"}));
+    EXPECT_EQ(List("data/shaders/", "?.bak"), (std::vector<std::string>{"data/shaders/c.bak"}));
     EXPECT_EQ(List("data/none", "*"), (std::vector<std::string>{"<no listing>"}));
     EXPECT_EQ(List("data/shaders", "*.png"), (std::vector<std::string>{"<no listing>"}));
 }

@@ -182,7 +182,7 @@ TEST_F(ZipTest, ListingTakenOverOnlyWithADirectoryEntry) {
     VfsInit();
     std::filesystem::remove("data.dat");
     UseArchive("nodirs.zip");
-    EXPECT_EQ(List("data/shaders/", "*.txt"), (std::vector<std::string>{"data/shaders//loose.txt"}));
+    EXPECT_EQ(List("data/shaders/", "*.txt"), (std::vector<std::string>{"data/shaders/loose.txt"}));
 }
 
 std::vector<uint8_t> FixtureBytes(const char* name) {

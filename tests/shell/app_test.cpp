@@ -155,7 +155,15 @@ TEST_F(AppTest, ShutdownToleratesSubsystemsThatNeverStarted) {
 }
 
 TEST_F(AppTest, FailingStepShowsItsMessagesInOrder) {
-    // No tree at all: the music is missing (start-up goes on), then the script stops it.
+    // No tree at all: nothing can be found, and start-up says so.
+    EXPECT_EQ(-1, GxAppInit());
+    ASSERT_EQ(1u, test::Boxes().size());
+    EXPECT_EQ(0u, test::Boxes()[0].find("ERROR: no show here: neither data/ nor data.dat")) << test::Boxes()[0];
+    EXPECT_EQ(0, AppShutdown());
+    test::Boxes().clear();
+
+    // An empty data/: the music is missing (start-up goes on), then the script stops it.
+    std::filesystem::create_directories("data");
     EXPECT_EQ(-1, GxAppInit());
     const std::vector<std::string> expected = {"ERROR: Error file not found data/zep01.mp3",
                                                "ERROR: File not found Data/Script.txt",
