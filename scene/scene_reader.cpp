@@ -52,8 +52,8 @@ public:
     const uint8_t* Take(size_t n) {
         if (n == 0) return nullptr;
         if (n > left_) {
-            Fail("the file ends at byte " + std::to_string(Offset() + left_) + ", " + std::to_string(n) +
-                 " bytes wanted at byte " + std::to_string(Offset()));
+            Fail("the file ends at byte " + std::to_string(Offset() + left_) + " (" + std::to_string(n) +
+                 " bytes wanted at byte " + std::to_string(Offset()) + ")");
             return nullptr;
         }
         const uint8_t* at = p_;
@@ -61,14 +61,14 @@ public:
         left_ -= n;
         return at;
     }
-    // Records the reason of the first failure (with the part being read); false.
+    // Records the reason of the first failure (after the part being read); false.
     bool Fail(const std::string& reason) {
-        if (why_.empty()) why_ = context_.empty() ? reason : reason + ", in " + context_;
+        if (why_.empty()) why_ = context_.empty() ? reason : "in " + context_ + ", " + reason;
         return false;
     }
     // A failure at the field that starts `back` bytes before the cursor.
     bool FailHere(const std::string& reason, size_t back) {
-        return Fail(reason + " at byte " + std::to_string(Offset() - back));
+        return Fail("at byte " + std::to_string(Offset() - back) + ": " + reason);
     }
     void SetContext(std::string context) { context_ = std::move(context); }
     const std::string& Why() const { return why_; }
@@ -96,8 +96,8 @@ public:
     bool Count(uint32_t& n, size_t minBytes, const char* what) {
         if (!U32(n)) return false;
         if (minBytes == 0 || n <= left_ / minBytes) return true;
-        return FailHere("impossible " + std::string(what) + " " + std::to_string(n) + " (the " +
-                            std::to_string(left_) + " bytes left hold at most " + std::to_string(left_ / minBytes) + ")",
+        return FailHere(std::string(what) + " " + std::to_string(n) + " does not fit in the " + std::to_string(left_) +
+                            " bytes after it (the file is cut short, or the count is wrong)",
                         4);
     }
 
@@ -131,8 +131,12 @@ bool ReadPart(Cursor& in, MeshPart& part) {
     if (v == 0) return in.FailHere("a part with 0 vertices", 8);
     if (ni == 0) return in.FailHere("a part with 0 indices", 4);
     // Per vertex the file holds 6 + 2 + 4 + 4 bytes; per index at least one.
-    if (v > in.Left() / 16) return in.FailHere("impossible vertex count " + std::to_string(v), 8);
-    if (ni > in.Left()) return in.FailHere("impossible index count " + std::to_string(ni), 4);
+    if (v > in.Left() / 16 || ni > in.Left()) {
+        return in.FailHere("a part of " + std::to_string(v) + " vertices and " + std::to_string(ni) +
+                               " indices does not fit in the " + std::to_string(in.Left()) +
+                               " bytes after it (the file is cut short, or a count is wrong)",
+                           8);
+    }
     Vec3 pmin, pmax;
     if (!in.V3(pmin) || !in.V3(pmax)) return false;
     const uint8_t* pos = in.Take(size_t(v) * 6);
@@ -342,7 +346,7 @@ bool ReadAll(Scene& scene, Cursor& in) {
         if (kind > 2 || index == -1) continue;  // kept, never sampled
         const size_t tableSize = kind == 0 ? scene.objects.size() : kind == 1 ? scene.lights.size() : scene.cameras.size();
         if (index < 0 || size_t(index) >= tableSize)
-            return in.FailHere("target " + std::to_string(index) + " of a table of " + std::to_string(tableSize), 4);
+            return in.FailHere("a binding to entry " + std::to_string(index) + " of a table of " + std::to_string(tableSize), 4);
         TrackTarget* target = kind == 0   ? static_cast<TrackTarget*>(&scene.objects[size_t(index)])
                               : kind == 1 ? static_cast<TrackTarget*>(&scene.lights[size_t(index)])
                                           : static_cast<TrackTarget*>(&scene.cameras[size_t(index)]);
@@ -370,7 +374,7 @@ bool ReadAll(Scene& scene, Cursor& in) {
         if (!in.U32(kind) || !in.S32(index)) return false;
         if (kind != 2 || index == -1) continue;
         if (index < 0 || size_t(index) >= scene.cameras.size())
-            return in.FailHere("camera " + std::to_string(index) + " of " + std::to_string(scene.cameras.size()), 4);
+            return in.FailHere("a binding to camera " + std::to_string(index) + " of " + std::to_string(scene.cameras.size()), 4);
         scene.cameras[size_t(index)].fovTrack = &t;
     }
     return true;

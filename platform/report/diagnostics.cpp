@@ -61,6 +61,8 @@ bool Report(Diagnostic d) {
         d.line = here.line;
     }
     std::lock_guard<std::recursive_mutex> hold(outputLock);
+    // A repeat is the same problem whatever demotion it meets: it was reported already.
+    const bool repeat = reportOnce && !reported.emplace(static_cast<int>(d.severity), FormatDiagnostic(d)).second;
     if (d.severity == Severity::kError) {
         ++errorsRaised;
         if (!demotions.empty()) {
@@ -68,7 +70,7 @@ bool Report(Diagnostic d) {
             if (!demotions.back().why.empty()) d.text += " " + demotions.back().why;
         }
     }
-    if (reportOnce && !reported.emplace(static_cast<int>(d.severity), FormatDiagnostic(d)).second) return false;
+    if (repeat) return false;
     if (sink) {
         sink(d, sinkContext);
     } else {

@@ -6,6 +6,7 @@
 
 #include "effects/font_effect.h"
 #include "effects/text_effect.h"
+#include "platform/report/diagnostics.h"
 #include "render/shader_manager.h"
 #include "resources/text_table.h"
 #include "scene/scene_effect.h"
@@ -232,6 +233,51 @@ TEST_F(TextEffects, RenderChecksItsSetUpInOrder) {
         ASSERT_EQ(Boxes().size(), 1u);
         EXPECT_EQ(Boxes()[0], s.message);
     }
+}
+
+std::vector<std::string> reported;
+void Keep(const Diagnostic& d, void*) { reported.push_back(FormatDiagnostic(d)); }
+
+TEST_F(TextEffects, ProblemsAreReportedWhereTheScriptSetThemUp) {
+    TextEffect& t = text();
+    ASSERT_EQ(Find<FontEffect>("FONT00").Command(0.0f, "LOAD TITLE"), 0);
+    SceneFile cameraless;
+    cameraless.Object("PLACA", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, "glyph");
+    WriteFile("data/scenesbin/cameraless.3px", cameraless.Bytes());
+    auto& scene = Find<SceneEffect>("ESCENA_15");
+    ASSERT_EQ(scene.Command(0.0f, "LOAD CAMERALESS"), 0);
+    SetDiagnosticSink(Keep, nullptr);
+    reported.clear();
+    {
+        const DiagnosticPlace at("data/script.txt", 7);
+        ASSERT_EQ(t.Command(0.0f, "SETFONT FONT00"), 0);
+    }
+    {
+        const DiagnosticPlace at("data/script.txt", 8);
+        ASSERT_EQ(t.Command(0.0f, "SETTARGET ESCENA_15 PLACA"), 0);
+    }
+    {
+        const DiagnosticPlace at("data/script.txt", 9);
+        ASSERT_EQ(t.Command(0.0f, "SETTEXT TWO  BLANKS"), 0);
+        ASSERT_EQ(t.Command(0.0f, "FADEN 2"), 0);  // still succeeds, as unknown commands always did
+    }
+    // Without a camera of its scene the text is not drawn at all (not through another
+    // scene's camera); the frame reports it at the SETTARGET line.
+    Submitted().clear();
+    EXPECT_EQ(Frame(t, 1.0f), -1);
+    EXPECT_TRUE(Submitted().empty());
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_EQ(scene.Command(0.0f, "LOAD CARRIER"), 0);
+    EXPECT_EQ(Frame(t, 1.0f), 1);
+    SetDiagnosticSink(nullptr, nullptr);
+    const std::vector<std::string> expected = {
+        "data/script.txt:9: TEXT_03: unknown command FADEN (it takes SETFONT, SETTARGET, SETTEXT, FADEIN, FADEOUT, "
+        "SETSCALE, LAYER); it is ignored",
+        "data/script.txt:8: TEXT_03: the scene of ESCENA_15 has no camera for the text: it is not drawn",
+        // The font has A, B and C: Z has no glyph.
+        "data/script.txt:9: TEXT_03: FONT00 has no glyph for \"Z\" in text TWO  BLANKS",
+    };
+    EXPECT_EQ(expected, reported);
 }
 
 TEST_F(TextEffects, GlyphsFollowTheCarrierAxesAndTakeTheirColour) {

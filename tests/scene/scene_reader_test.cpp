@@ -259,3 +259,41 @@ TEST(SceneReader, FileNamesUseTheTitleOnly) {
     };
     for (const auto& r : rows) EXPECT_EQ(SceneFilePath(r.name), r.path) << r.name;
 }
+
+TEST(SceneReader, AFailedReadSaysWhereAndWhy) {
+    const Bytes good = File({Object("box", {Part(3, "m")})}, {}, {CameraRecord("cam")});
+    Bytes truncated = good;
+    truncated.b.resize(truncated.b.size() - 4);  // the float track count is gone
+    Bytes nameless = File({Object("box", {Part(3, "m")})}, {}, {CameraRecord(std::string(256, 'c'))});
+    const struct {
+        const char* name;
+        Bytes file;
+        std::string why;
+    } rows[] = {
+        {"empty", Bytes(), "the file ends at byte 0 (4 bytes wanted at byte 0)"},
+        {"truncated", truncated,
+         "the file ends at byte " + std::to_string(truncated.b.size()) + " (4 bytes wanted at byte " +
+             std::to_string(truncated.b.size()) + ")"},
+        {"too many objects", Bytes().U32(6).U32(1000),
+         "at byte 4: object count 1000 does not fit in the 0 bytes after it (the file is cut short, or the count is "
+         "wrong)"},
+        {"no parts", Bytes().U32(6).U32(1).Append(Object("box", {})).Append(Bytes(std::vector<uint8_t>(200, 0))),
+         "in object 0 (BOX), at byte 15: an object with 0 parts"},
+        {"parent outside", File({Object("box", {Part(3, "m")}, 5)}), "object BOX has parent 5 of 1 objects"},
+        {"camera name", nameless, "in camera 0, at byte " + std::to_string(nameless.b.size() - 8 - 256) +
+                                      ": a camera name without its terminating NUL"},
+        {"one key", File({Object("box", {Part(3, "m")})}, {}, {}, Bytes().U32(1).U32(1).F32(1).V3(0, 0, 0).Q(1, 0, 0, 0)
+                                                                  .Append(Bytes(std::vector<uint8_t>(40, 0)))),
+         "in key track 0, at byte "},
+    };
+    for (const auto& row : rows) {
+        Scene s;
+        std::string why;
+        EXPECT_EQ(-1, s.ReadBytes(row.file.b.data(), row.file.b.size(), &why)) << row.name;
+        EXPECT_EQ(0u, why.find(row.why)) << row.name << ": " << why;
+    }
+    Scene s;
+    std::string why = "left over";
+    EXPECT_EQ(0, s.ReadBytes(good.b.data(), good.b.size(), &why));
+    EXPECT_EQ("", why);
+}
