@@ -90,7 +90,8 @@ int SceneEffect::Start(float) {
 void SceneEffect::ReportDrawProblems() const {
     if (!loaded) return;  // a LOAD that failed has said why; nothing else is drawn
     if (scene.CameraCount() == 0)
-        DiagnoseHere(Severity::kError, "%s: %s has no camera: the scene is not drawn", name, loadedFile.c_str());
+        DiagnoseHere(Severity::kError, "%s: %s has no camera: the scene is not drawn (make3px --add-camera adds one)",
+                     name, loadedFile.c_str());
 }
 
 int SceneEffect::LoadScene(const std::vector<std::string>& w) {

@@ -150,6 +150,9 @@ void CheckLanguages(const char* chosen) {
     for (size_t i = 0; i < count; ++i) {
         std::optional<DiagnosticDemotion> demoted;
         if (i > 0) demoted.emplace("(in the " + order[i] + " texts; --lang asks for " + order[0] + ")");
+        // The texts the effects hold go with the table: each language's SETTEXT finds its own.
+        for (Effect* e = EffectListHead(); e; e = e->next)
+            if (auto* text = dynamic_cast<TextEffect*>(e)) text->text = nullptr;
         FreeTextTable();
         SetTextSuffix(order[i].c_str());
         if (LoadTextTable("data/texts/text.txt") != 0) {

@@ -220,8 +220,9 @@ TEST_F(CheckTable, EachMistakeIsOneLocatedLine) {
          "is drawn with the shader",
          kOneError, true},
         {"scene without a camera", [](const fs::path& r) { MakeShow(r, kScript, Scenes{"wall", false, true}); },
-         "data/script.txt:13: ESCENA_00: data/scenesbin/room.3px has no camera: the scene is not drawn", kOneError,
-         true},
+         "data/script.txt:13: ESCENA_00: data/scenesbin/room.3px has no camera: the scene is not drawn (make3px "
+         "--add-camera adds one)",
+         kOneError, true},
         {"camera index left behind by a re-LOAD",
          [](const fs::path& r) { MakeShow(r, With(18, "FXCOMMAND ESCENA_00 LOAD ROOM1")); },
          "data/script.txt:18: ESCENA_00: camera 1, chosen before this LOAD, is not in data/scenesbin/room1.3px "
