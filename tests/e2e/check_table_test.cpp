@@ -180,18 +180,7 @@ const std::string kOneError = "check: 1 problem (1 error, 0 warnings)";
 const size_t kRoomBytes = Room("wall", true).size();
 const size_t kCameraCountAt = kRoomBytes - 8 - 2 * 296 - 4;  // before the cameras and the two track counts
 
-class CheckTable : public ::testing::Test {
-protected:
-    void SetUp() override { dir_ = MakeScratchFolder(); }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Player(std::vector<std::string> args) {
-        args.insert(args.begin(), ZEP01_BINARY);
-        return RunIn(dir_, args);
-    }
-
-    fs::path dir_;
-};
+using CheckTable = PlayerRunTest;
 
 TEST_F(CheckTable, TheWholeShowHasNoProblem) {
     const fs::path root = dir_ / "good";

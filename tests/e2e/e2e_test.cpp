@@ -17,19 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
-class PlayerTest : public ::testing::Test {
+class PlayerTest : public PlayerRunTest {
 protected:
-    void SetUp() override {
-        dir_ = MakeScratchFolder();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Player(std::vector<std::string> args) {
-        args.insert(args.begin(), ZEP01_BINARY);
-        return RunIn(dir_, args);
-    }
-
-    fs::path dir_;
     const std::string tree_ = E2E_TREE;
 };
 

@@ -1,6 +1,8 @@
 // Running the player as a program in tests: its outcome, its frames as pictures.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -60,5 +62,19 @@ size_t CountFrames(const fs::path& folder);
 
 // A scratch folder per test, named for the test and removed afterwards.
 fs::path MakeScratchFolder();
+
+// A test that runs the player (ZEP01_BINARY) in a scratch folder of its own.
+class PlayerRunTest : public ::testing::Test {
+protected:
+    void SetUp() override { dir_ = MakeScratchFolder(); }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    Outcome Player(std::vector<std::string> args) {
+        args.insert(args.begin(), ZEP01_BINARY);
+        return RunIn(dir_, args);
+    }
+
+    fs::path dir_;
+};
 
 }  // namespace e2e

@@ -13,16 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
-class ShowTest : public ::testing::Test {
+class ShowTest : public PlayerRunTest {
 protected:
-    void SetUp() override { dir_ = MakeScratchFolder(); }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    Outcome Player(std::vector<std::string> args) {
-        args.insert(args.begin(), ZEP01_BINARY);
-        return RunIn(dir_, args);
-    }
-
     // Mean brightness and how many distinct coarse colours a frame holds: a frame of one
     // flat colour (nothing drawn) has a single one.
     static void Measure(const Picture& p, double& brightness, size_t& colours) {
@@ -42,7 +34,6 @@ protected:
         brightness = sum / (3.0 * (p.w / 4) * (p.h / 4));
     }
 
-    fs::path dir_;
     const fs::path show_ = SHOW_ROOT;
 };
 
