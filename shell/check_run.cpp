@@ -76,13 +76,16 @@ void CheckTune(const ScriptCommand& c) {
 // Effects a command failed for: the run would have ended there, so what follows for them
 // is only a consequence.
 std::set<const Effect*> failed;
+// Set while the language's text table could not be loaded: what the texts then miss
+// follows from that one problem.
+bool withoutTexts = false;
 
 // What an effect started here needs in order to draw, as its first frame would find it.
 void CheckStart(Effect* effect) {
     std::optional<DiagnosticDemotion> consequence;
     bool afterFailure = failed.count(effect) > 0;
     if (auto* text = dynamic_cast<TextEffect*>(effect))
-        afterFailure = afterFailure || failed.count(text->targetScene) || failed.count(text->font);
+        afterFailure = afterFailure || withoutTexts || failed.count(text->targetScene) || failed.count(text->font);
     if (afterFailure) consequence.emplace("", Severity::kNote);
     if (auto* scene = dynamic_cast<SceneEffect*>(effect)) scene->ReportDrawProblems();
     if (auto* text = dynamic_cast<TextEffect*>(effect)) text->ReportDrawProblems();
@@ -112,13 +115,17 @@ void WalkScript(bool textsOnly) {
                     failed.insert(effect);
                 }
                 break;
-            case kCmdFxCommand:
-                if (textsOnly && std::strncmp(text, "SETTEXT", 7) != 0) break;
+            case kCmdFxCommand: {
+                const bool setText = std::strncmp(text, "SETTEXT", 7) == 0;
+                if (textsOnly && !setText) break;
+                std::optional<DiagnosticDemotion> consequence;
+                if (setText && withoutTexts) consequence.emplace("", Severity::kNote);
                 if (effect->Command(0.0f, text) != 0) {
                     ReportFailure(before, "Error sending command to", name);
                     failed.insert(effect);
                 }
                 break;
+            }
             case kCmdFxStart:
                 // The active list as the run would have it: a LOAD can ask whether its
                 // effect is being drawn.
@@ -155,14 +162,19 @@ void CheckLanguages(const char* chosen) {
             if (auto* text = dynamic_cast<TextEffect*>(e)) text->text = nullptr;
         FreeTextTable();
         SetTextSuffix(order[i].c_str());
-        if (LoadTextTable("data/texts/text.txt") != 0) {
+        withoutTexts = LoadTextTable("data/texts/text.txt") != 0;
+        if (withoutTexts) {
             ShowError("Error loading data/texts/text%s", order[i].c_str());
+            if (i > 0) continue;  // the rest of the script is still checked once
+        }
+        if (i > 0) {
+            WalkScript(true);
             continue;
         }
-        if (i == 0) failed.clear();  // the other languages' passes keep what the full one found
-        WalkScript(i != 0);
-        if (i == 0) CheckWaits();  // the tunes the script loads are in by now
-        if (i == 0) ActiveClear();
+        failed.clear();  // the other languages' passes keep what the full one found
+        WalkScript(false);
+        CheckWaits();  // the tunes the script loads are in by now
+        ActiveClear();
     }
 }
 
