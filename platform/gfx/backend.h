@@ -36,6 +36,12 @@ struct CopyRect {
 
 enum class BufferKind { Vertex, Index };
 
+// Buffer storage in memory, for backends without video memory of their own.
+struct MemoryBufferImpl final : BufferImpl {
+    explicit MemoryBufferImpl(uint32_t length) : bytes(length, 0) {}
+    std::vector<uint8_t> bytes;
+};
+
 // A backend does the work and keeps no copy of the device state: calls that need it
 // receive the front's. Calls arrive only after the front's checks, and only while the
 // device is open (adapter queries excepted).

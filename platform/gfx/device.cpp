@@ -282,20 +282,29 @@ Result Device::CreateDepthStencilSurface(uint32_t width, uint32_t height, Format
     return RESULT_OK;
 }
 
+namespace {
+
+// Gives a new buffer its backend storage; on failure the buffer is gone and *out stays null.
+template <typename B>
+Result GiveStorage(Backend& backend, BufferKind kind, B* buffer, B** out) {
+    std::unique_ptr<BufferImpl> impl;
+    if (Result r = backend.CreateBuffer(kind, buffer->Length(), buffer->Usage(), &impl); Failed(r)) {
+        buffer->Release();
+        return r;
+    }
+    buffer->SetImpl(std::move(impl));
+    *out = buffer;
+    return RESULT_OK;
+}
+
+}  // namespace
+
 Result Device::CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, Pool pool, VertexBuffer** out) {
     Scope s(hook_, "CreateVertexBuffer");
     if (!open_ || !out) return ERR_INVALIDCALL;
     *out = nullptr;
     if (Result r = checks::CreateVertexBuffer(length, fvf); Failed(r)) return r;
-    auto* b = new VertexBuffer(link_, length, usage, fvf, pool);
-    std::unique_ptr<BufferImpl> impl;
-    if (Result r = backend_->CreateBuffer(BufferKind::Vertex, length, usage, &impl); Failed(r)) {
-        b->Release();
-        return r;
-    }
-    b->SetImpl(std::move(impl));
-    *out = b;
-    return RESULT_OK;
+    return GiveStorage(*backend_, BufferKind::Vertex, new VertexBuffer(link_, length, usage, fvf, pool), out);
 }
 
 Result Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format, Pool pool, IndexBuffer** out) {
@@ -303,15 +312,7 @@ Result Device::CreateIndexBuffer(uint32_t length, uint32_t usage, Format format,
     if (!open_ || !out) return ERR_INVALIDCALL;
     *out = nullptr;
     if (Result r = checks::CreateIndexBuffer(length, format); Failed(r)) return r;
-    auto* b = new IndexBuffer(link_, length, usage, format, pool);
-    std::unique_ptr<BufferImpl> impl;
-    if (Result r = backend_->CreateBuffer(BufferKind::Index, length, usage, &impl); Failed(r)) {
-        b->Release();
-        return r;
-    }
-    b->SetImpl(std::move(impl));
-    *out = b;
-    return RESULT_OK;
+    return GiveStorage(*backend_, BufferKind::Index, new IndexBuffer(link_, length, usage, format, pool), out);
 }
 
 Result Device::CopyRects(Surface* src, const Rect* srcRects, uint32_t count, Surface* dst, const Point* dstPoints) {

@@ -9,11 +9,6 @@ namespace zep::gfx {
 
 namespace {
 
-struct Bytes final : BufferImpl {
-    explicit Bytes(uint32_t length) : bytes(length, 0) {}
-    std::vector<uint8_t> bytes;
-};
-
 struct Nothing final : SurfaceImpl {};
 
 class DiscardingBackend final : public Backend {
@@ -72,11 +67,11 @@ public:
         return RESULT_OK;
     }
     Result CreateBuffer(BufferKind, uint32_t length, uint32_t, std::unique_ptr<BufferImpl>* out) override {
-        *out = std::make_unique<Bytes>(length);
+        *out = std::make_unique<MemoryBufferImpl>(length);
         return RESULT_OK;
     }
     void* MapBuffer(Buffer& buffer, uint32_t offset, uint32_t, uint32_t) override {
-        return static_cast<Bytes*>(buffer.Impl())->bytes.data() + offset;
+        return static_cast<MemoryBufferImpl*>(buffer.Impl())->bytes.data() + offset;
     }
     void UnmapBuffer(Buffer&) override {}
     void UploadLevel(Texture&, uint32_t) override {}

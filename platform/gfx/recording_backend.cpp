@@ -8,11 +8,6 @@ namespace zep::gfx {
 
 namespace {
 
-struct RecordedBuffer final : BufferImpl {
-    explicit RecordedBuffer(uint32_t length) : bytes(length, 0) {}
-    std::vector<uint8_t> bytes;
-};
-
 // Something for objects to own, so that a backend that keeps nothing is told apart from
 // one that failed.
 struct RecordedTexture final : TextureImpl {};
@@ -203,13 +198,13 @@ Result RecordingBackend::CreateBuffer(BufferKind kind, uint32_t length, uint32_t
                                       std::unique_ptr<BufferImpl>* out) {
     const char* op = kind == BufferKind::Vertex ? "CreateVertexBuffer" : "CreateIndexBuffer";
     if (Result r = Record(op, {length, usage}); Failed(r)) return r;
-    *out = std::make_unique<RecordedBuffer>(length);
+    *out = std::make_unique<MemoryBufferImpl>(length);
     return RESULT_OK;
 }
 
 void* RecordingBackend::MapBuffer(Buffer& buffer, uint32_t offset, uint32_t size, uint32_t flags) {
     if (Failed(Record(std::string(BufferName(buffer)) + ".Lock", {buffer.Id(), offset, size, flags}))) return nullptr;
-    return static_cast<RecordedBuffer*>(buffer.Impl())->bytes.data() + offset;
+    return static_cast<MemoryBufferImpl*>(buffer.Impl())->bytes.data() + offset;
 }
 
 void RecordingBackend::UnmapBuffer(Buffer& buffer) {
