@@ -132,8 +132,10 @@ const Option kOptions[] = {
          return "";
      }},
     {"--bench", nullptr, "headless run printing frame-time statistics as JSON", nullptr, &CommandLine::bench},
-    {"--check", nullptr, "load everything the script names without playing, report every\n"
-                         "problem and their count; exit 1 when there is one", nullptr, &CommandLine::check},
+    {"--check", nullptr, "load everything the script names without playing; list each problem\n"
+                         "as FILE:LINE: message, then their count; exit 1 when one is an\n"
+                         "error (the languages --lang did not name only give warnings)",
+     nullptr, &CommandLine::check},
     {"--trace", nullptr, "trace lines on stderr", nullptr, &CommandLine::trace},
     {"--no-dialog", nullptr, "no dialog (any argument already means that)", nullptr, &CommandLine::noDialog},
     {"--help", nullptr, "this text", nullptr, &CommandLine::help},
