@@ -45,7 +45,7 @@ Outcome Fail(const char* caption, const char* text) {
 
 // The failure of a step that may have said why itself: then this message only follows it.
 Outcome FailAfter(unsigned errorsBefore, const char* caption, const char* text) {
-    ReportMessage(caption, text ? text : "", ErrorsRaised() > errorsBefore ? Severity::kNote : Severity::kError);
+    ReportFailureAfter(errorsBefore, caption, text ? text : "");
     return Outcome::kFail;
 }
 

@@ -5,6 +5,8 @@
 
 #include "demosys/command_checks.h"
 #include "effects/command_words.h"
+#include "platform/report/diagnostics.h"
+#include "platform/report/message_box.h"
 #include "platform/report/show_error.h"
 #include "resources/vfs.h"
 
@@ -39,12 +41,21 @@ int FontEffect::LoadFont(const char* name) {
         ShowError("Failed to load font %s", name);
         return -1;
     }
-    const int read = glyphScene.Read(file);
+    const std::string place = NormalisedPath(path.c_str());
+    std::string why;
+    int read;
+    {
+        // What reading the font reports (its materials, its version) is about its file.
+        const DiagnosticPlace inFile(place);
+        read = glyphScene.Read(file, &why);
+    }
     CloseFile(file);
     if (read != 0) {
         // A half-read scene is never drawn from: drop what was read.
         glyphScene.Clear();
-        ShowError("Failed to load font %s", name);
+        if (!why.empty()) Diagnose(Severity::kError, place.c_str(), 0, "%s cannot read it: %s", this->name, why.c_str());
+        const std::string text = std::string("Failed to load font ") + name;
+        ReportMessage("ERROR", text.c_str(), why.empty() ? Severity::kError : Severity::kNote);
         return -1;
     }
     loaded = true;

@@ -261,8 +261,7 @@ int ParseShaderFile(const char* path) {
         const unsigned before = ErrorsRaised();
         const DiagnosticPlace atShader(NormalisedPath(path), child->line);
         if (ParseShader(*child) < 0) {
-            ReportMessage("ERROR", (std::string("Error parsing ") + path + "\n").c_str(),
-                          ErrorsRaised() > before ? Severity::kNote : Severity::kError);
+            ReportFailureAfter(before, "ERROR", (std::string("Error parsing ") + path + "\n").c_str());
             return -1;
         }
     }

@@ -49,11 +49,6 @@ void ListProblem(const Diagnostic& d, void* context) {
     std::fprintf(stderr, "%s\n", FormatDiagnostic(d).c_str());
 }
 
-// The failure of a step that may have said why itself: then its message is only a note.
-void ReportFailure(unsigned errorsBefore, const char* caption, const char* text) {
-    ReportMessage(caption, text, ErrorsRaised() > errorsBefore ? Severity::kNote : Severity::kError);
-}
-
 // A tune the script loads: its file, and whether the music layer can play it.
 void CheckTune(const ScriptCommand& c) {
     const bool stream = c.Kind() == kCmdLoadMp3;
@@ -65,7 +60,7 @@ void CheckTune(const ScriptCommand& c) {
     if (!tune->data && LoadTuneFileOf(tune) < 0) return;
     const unsigned before = ErrorsRaised();
     const int loaded = stream ? Music().StreamLoad(tune->data, tune->size) : Music().MusicLoad(tune->data, tune->size);
-    if (loaded != 0) ReportFailure(before, "Error loading tune", c.Argument());
+    if (loaded != 0) ReportFailureAfter(before, "Error loading tune", c.Argument());
     if (stream) {
         Music().StreamFree();
     } else {
@@ -111,7 +106,7 @@ void WalkScript(bool textsOnly) {
         switch (c.Kind()) {
             case kCmdFxLoad:
                 if (!textsOnly && effect->Load() != 0) {
-                    ReportFailure(before, "Error loading", name);
+                    ReportFailureAfter(before, "Error loading", name);
                     failed.insert(effect);
                 }
                 break;
@@ -121,7 +116,7 @@ void WalkScript(bool textsOnly) {
                 std::optional<DiagnosticDemotion> consequence;
                 if (setText && withoutTexts) consequence.emplace("", Severity::kNote);
                 if (effect->Command(0.0f, text) != 0) {
-                    ReportFailure(before, "Error sending command to", name);
+                    ReportFailureAfter(before, "Error sending command to", name);
                     failed.insert(effect);
                 }
                 break;

@@ -16,6 +16,10 @@ void ReportMessage(const char* caption, const char* text, Severity severity) {
     if (messageBoxHook) messageBoxHook(c, t);
 }
 
+void ReportFailureAfter(unsigned errorsBefore, const char* caption, const char* text) {
+    ReportMessage(caption, text, ErrorsRaised() > errorsBefore ? Severity::kNote : Severity::kError);
+}
+
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
     MessageBoxHook previous = messageBoxHook;
     messageBoxHook = hook;

@@ -11,6 +11,9 @@ namespace zep {
 // repeat (SetReportOnce) is not shown. A note is a box that follows a problem already
 // reported (a step's "... Failed" after the step's own message).
 void ReportMessage(const char* caption, const char* text, Severity severity = Severity::kError);
+// The box of a step that failed: a note when the step reported an error itself since
+// ErrorsRaised() read `errorsBefore`, an error otherwise.
+void ReportFailureAfter(unsigned errorsBefore, const char* caption, const char* text);
 
 using MessageBoxHook = void (*)(const char* caption, const char* text);
 // Installs the hook that shows boxes (nullptr: stderr only). Returns the previous one.

@@ -134,6 +134,12 @@ TEST_F(PlayerTest, ShotsBenchAndCheck) {
     const Outcome check = Player({"--check", "--data", tree_});
     EXPECT_EQ(0, check.status) << check.err;
     EXPECT_NE(std::string::npos, check.err.find("check: 0 problems"));
+
+    // A windowed run takes its shots too and stops at --until.
+    const fs::path windowed = dir_ / "windowed.png";
+    const Outcome window = Player({"--window", "--data", tree_, "--until", "0.5", "--shot", "0.2:" + windowed.string()});
+    EXPECT_EQ(0, window.status) << window.err;
+    EXPECT_TRUE(Load(windowed).ok());
 }
 
 TEST_F(PlayerTest, PlaysFromTheArchiveAsFromPlainFiles) {
