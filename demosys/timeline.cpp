@@ -68,7 +68,8 @@ Outcome RunEffectCommand(const ScriptCommand& command, float t) {
             return Outcome::kContinue;
         case kCmdFxLoad:
             Trace("FXLOAD %s\n", name);
-            if (const unsigned before = ErrorsRaised(); effect->Load() != 0) return FailAfter(before, "Error loading", name);
+            if (const unsigned before = ErrorsRaised(); effect->Load() != 0)
+                return FailAfter(before, "Error loading", name);
             return Outcome::kContinue;
         case kCmdFxShut:
             Trace("FXSHUT %s\n", name);

@@ -53,7 +53,9 @@ int FontEffect::LoadFont(const char* name) {
     if (read != 0) {
         // A half-read scene is never drawn from: drop what was read.
         glyphScene.Clear();
-        if (!why.empty()) Diagnose(Severity::kError, place.c_str(), 0, "%s cannot read it: %s", this->name, why.c_str());
+        if (!why.empty()) {
+            Diagnose(Severity::kError, place.c_str(), 0, "%s cannot read it: %s", this->name, why.c_str());
+        }
         const std::string text = std::string("Failed to load font ") + name;
         ReportMessage("ERROR", text.c_str(), why.empty() ? Severity::kError : Severity::kNote);
         return -1;

@@ -253,7 +253,9 @@ int ParseShaderFile(const char* path) {
                       error.reason.empty() ? Severity::kError : Severity::kNote);
         return -1;
     }
-    if (!error.reason.empty()) Diagnose(Severity::kWarning, NormalisedPath(path).c_str(), error.line, "%s", error.reason.c_str());
+    if (!error.reason.empty()) {
+        Diagnose(Severity::kWarning, NormalisedPath(path).c_str(), error.line, "%s", error.reason.c_str());
+    }
     const TaggedNode* root = document.root.get();
     for (size_t i = 0; i < root->ChildCount(); ++i) {
         const TaggedNode* child = root->Child(i);
