@@ -71,6 +71,8 @@ int Mixer::Free() {
     streamHandle_ = 0;
     streamPlaying_ = false;
     streamPositionFrames_ = 0;
+    streamSeekPending_ = false;
+    held_ = false;
     return 0;
 }
 
@@ -161,6 +163,7 @@ uint32_t Mixer::StreamLoad(const uint8_t* bytes, size_t size) {
     streamHandle_ = 0;
     streamPositionFrames_ = 0;
     streamPrimed_ = false;
+    streamSeekPending_ = false;
     streamPhase_ = 0.0;
     if (stream_.Load(bytes, size) != 0) return 0;
     streamHandle_ = nextHandle_++;
@@ -174,6 +177,7 @@ int Mixer::StreamFree(uint32_t stream) {
     streamHandle_ = 0;
     streamPlaying_ = false;
     streamPositionFrames_ = 0;
+    streamSeekPending_ = false;
     return 0;
 }
 
@@ -182,6 +186,7 @@ int Mixer::StreamPlay(uint32_t stream, bool flush) {
     if (stream == 0 || stream != streamHandle_) return -1;
     if (flush) {
         if (stream_.SeekFrame(0) != 0) return -1;
+        streamSeekPending_ = false;
         streamPrimed_ = false;
         streamPhase_ = 0.0;
         streamPositionFrames_ = 0;
@@ -202,6 +207,7 @@ int Mixer::StreamSetPosition(uint32_t stream, uint64_t bytes) {
     if (stream == 0 || stream != streamHandle_) return -1;
     const uint64_t frame = bytes / static_cast<uint64_t>(stream_.Format().BytesPerFrame());
     if (stream_.SeekFrame(frame) != 0) return -1;
+    streamSeekPending_ = false;
     streamPrimed_ = false;
     streamPhase_ = 0.0;
     streamPositionFrames_ = stream_.FramePosition();
@@ -226,7 +232,48 @@ size_t Mixer::MixOffline(int16_t* out, size_t frames) {
 
 void Mixer::MixInto(int16_t* out, size_t frames) {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (held_) {
+        std::memset(out, 0, frames * kMixFrameBytes);
+        return;
+    }
     MixLocked(out, frames);
+}
+
+void Mixer::HoldOutput(bool held) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    held_ = held;
+}
+
+size_t Mixer::SkipOffline(size_t frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!IsOpen()) return 0;
+    if (state_ != State::Running || (!modulePlaying_ && !streamPlaying_)) return frames;
+    if (modulePlaying_) {
+        module_.Skip(frames);
+        if (module_.Ended()) modulePlaying_ = false;
+    }
+    if (streamPlaying_) SkipStreamLocked(frames);
+    return frames;
+}
+
+void Mixer::SkipStreamLocked(size_t frames) {
+    const StreamFormat& format = stream_.Format();
+    if (format.sampleRate != kMixRate) {
+        // Interpolated streams keep their decoder state: they are mixed and dropped.
+        accumulator_.assign(frames * kMixChannels, 0);
+        MixStreamLocked(accumulator_.data(), frames);
+        return;
+    }
+    // As a decode of frames would: the position moves on, and a decode that comes short
+    // at the end stops the stream there.
+    const uint64_t position = streamPositionFrames_.load();
+    if (position + frames > format.lengthFrames) {
+        streamPositionFrames_ = format.lengthFrames;
+        streamPlaying_ = false;
+    } else {
+        streamPositionFrames_ = position + frames;
+    }
+    streamSeekPending_ = true;
 }
 
 void Mixer::MixLocked(int16_t* out, size_t frames) {
@@ -251,6 +298,13 @@ void Mixer::MixStreamLocked(int32_t* acc, size_t frames) {
     const StreamFormat& format = stream_.Format();
     const int channels = format.channels;
     if (format.sampleRate == kMixRate) {
+        if (streamSeekPending_) {
+            streamSeekPending_ = false;
+            if (stream_.SeekFrame(streamPositionFrames_.load()) != 0) {
+                streamPlaying_ = false;
+                return;
+            }
+        }
         // The common case: same rate, copy (mono to both sides).
         scratch_.resize(frames * channels);
         const size_t got = stream_.Decode(scratch_.data(), frames);

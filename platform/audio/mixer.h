@@ -93,13 +93,24 @@ public:
     // output open it only fills silence and returns 0.
     size_t MixOffline(int16_t* out, size_t frames);
 
-    // Called by outputs: mixes frames into out (silence when not running).
+    // Runs to a start time: advances both channels by frames exactly as MixOffline
+    // would (the same rows reported at the same frames, the same stream position and
+    // end) without making sound. The module is played cheaply; the stream only counts
+    // its frames and is seeked to its position, exactly, before it is decoded again.
+    // Works with every output; returns frames (0 when no output is open).
+    size_t SkipOffline(size_t frames);
+    // While held, real-time outputs get silence and the channels stay where they are,
+    // so that a run can skip ahead with SkipOffline before the sound starts.
+    void HoldOutput(bool held);
+
+    // Called by outputs: mixes frames into out (silence when not running or held).
     void MixInto(int16_t* out, size_t frames);
 
 private:
     enum class State { Stopped, Running, Paused };
     void MixLocked(int16_t* out, size_t frames);
     void MixStreamLocked(int32_t* acc, size_t frames);
+    void SkipStreamLocked(size_t frames);
 
     mutable std::mutex mutex_;
     OutputKind selected_ = OutputKind::Device;
@@ -107,6 +118,7 @@ private:
     std::unique_ptr<AudioOutput> output_;
     bool offlineOpen_ = false;
     std::atomic<State> state_{State::Stopped};
+    bool held_ = false;
 
     ModuleChannel module_;
     uint32_t moduleHandle_ = 0;
@@ -124,6 +136,8 @@ private:
     int16_t streamPrev_[2] = {0, 0};
     int16_t streamNext_[2] = {0, 0};
     bool streamPrimed_ = false;
+    // Skipping moved the position without decoding: seek before the next decode.
+    bool streamSeekPending_ = false;
 
     uint32_t nextHandle_ = 1;
     std::vector<int16_t> scratch_;

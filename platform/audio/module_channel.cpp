@@ -76,15 +76,31 @@ void ModuleChannel::SetRowCallback(RowCallback callback, void* user) {
     callbackUser_ = user;
 }
 
-size_t ModuleChannel::Render(int16_t* out, size_t frames) {
+size_t ModuleChannel::Render(int16_t* out, size_t frames) { return Play(out, frames); }
+
+size_t ModuleChannel::Skip(size_t frames) {
     if (!module_ || ended_) return 0;
+    // Rows fall on the same frames whatever the interpolation; the one-tap filter only
+    // makes the mixing cheaper.
+    int32_t filter = 0;
+    openmpt_module_get_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, &filter);
+    openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    const size_t done = Play(nullptr, frames);
+    openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, filter);
+    return done;
+}
+
+size_t ModuleChannel::Play(int16_t* out, size_t frames) {
+    if (!module_ || ended_) return 0;
+    int16_t scratch[kSliceFrames];
     size_t done = 0;
     while (done < frames) {
         const int32_t order = openmpt_module_get_current_order(module_);
         const int32_t row = openmpt_module_get_current_row(module_);
         const size_t slice = std::min(kSliceFrames, frames - done);
-        const size_t got = openmpt_module_read_interleaved_stereo(module_, kMixRate, slice,
-                                                                  out + done * kMixChannels);
+        const size_t got = out ? openmpt_module_read_interleaved_stereo(module_, kMixRate, slice,
+                                                                        out + done * kMixChannels)
+                               : openmpt_module_read_mono(module_, kMixRate, slice, scratch);
         if (got == 0) {
             ended_ = true;
             break;

@@ -34,11 +34,17 @@ public:
     // row callback as rows start. Returns the frames rendered; fewer than asked only at
     // the song's end (not looping).
     size_t Render(int16_t* out, size_t frames);
+    // Plays frames as Render does (the same rows at the same frames, the same end) but
+    // keeps no sound: mono at the cheapest interpolation. Runs to a start time use it.
+    size_t Skip(size_t frames);
 
     bool Ended() const { return ended_; }
     int NumOrders() const;
 
 private:
+    // Render's loop; without out, each slice is rendered cheaply into a scratch buffer.
+    size_t Play(int16_t* out, size_t frames);
+
     openmpt_module* module_ = nullptr;
     RowCallback callback_ = nullptr;
     void* callbackUser_ = nullptr;

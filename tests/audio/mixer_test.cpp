@@ -170,6 +170,92 @@ TEST_F(OfflineMixer, SyncFiresWhileMixingAndStopsWhenRemoved) {
     EXPECT_FALSE(mixer.ModulePlaying()) << "the song has ended";
 }
 
+// Rows as (video frame, packed position), seen while pulling 60 fps frames of sound.
+struct RowAt {
+    uint64_t frame;
+    uint32_t position;
+    bool operator==(const RowAt&) const = default;
+};
+
+TEST_F(OfflineMixer, SkippingReportsTheRowsAndPositionsOfMixing) {
+    const std::vector<uint8_t> song = modwriter::WriteXm(testing::FixtureSong());
+    const std::vector<uint8_t> mp3 = testing::ReadFixture("cbr44_stereo.mp3");
+    struct Seen {
+        uint64_t frame = 0;
+        std::vector<RowAt> rows;
+    };
+    // Mixes the first skipFrames video frames by skipping, the rest by mixing; the rows
+    // and stream positions of each frame, and the sound of the mixed ones.
+    auto play = [&](uint64_t skipFrames, std::vector<uint64_t>* positions, std::vector<int16_t>* sound) {
+        Mixer m;
+        m.SelectOutput(OutputKind::Offline);
+        EXPECT_EQ(m.Init(), 0);
+        Seen seen;
+        const uint32_t module = m.ModuleLoad(song.data(), song.size());
+        const uint32_t stream = m.StreamLoad(mp3.data(), mp3.size());
+        m.ModuleSetSync(module, [](uint32_t p, void* u) {
+            auto* s = static_cast<Seen*>(u);
+            s->rows.push_back({s->frame, p});
+        }, &seen);
+        m.Start();
+        m.ModulePlay(module, PackPosition(0, 0), false);
+        m.StreamPlay(stream, false);
+        std::vector<int16_t> buffer;
+        for (uint64_t f = 0; f < 200; ++f) {  // 3.3 s: past the song's end (0.96 s) and the stream's (3 s)
+            seen.frame = f;
+            const size_t n = FramesForVideoFrame(f, 60);
+            buffer.resize(n * 2);
+            if (f < skipFrames) {
+                EXPECT_EQ(m.SkipOffline(n), n);
+            } else {
+                m.MixOffline(buffer.data(), n);
+                sound->insert(sound->end(), buffer.begin(), buffer.end());
+            }
+            positions->push_back(m.StreamGetPosition(stream));
+        }
+        EXPECT_FALSE(m.ModulePlaying());
+        EXPECT_FALSE(m.StreamPlaying());
+        return seen.rows;
+    };
+    std::vector<uint64_t> straightPositions;
+    std::vector<int16_t> straightSound;
+    const std::vector<RowAt> straight = play(0, &straightPositions, &straightSound);
+    ASSERT_EQ(straight.size(), testing::FixturePositions().size());
+    for (uint64_t skip : {1u, 17u, 57u, 150u, 200u}) {
+        SCOPED_TRACE(skip);
+        std::vector<uint64_t> positions;
+        std::vector<int16_t> sound;
+        EXPECT_EQ(play(skip, &positions, &sound), straight);
+        EXPECT_EQ(positions, straightPositions);
+        // After the skip the stream is seeked exactly: the sound goes on as in the straight
+        // mix (a seek may round a sample one step), the module's with its own filter.
+        const size_t offset = straightSound.size() - sound.size();
+        size_t differ = 0;
+        for (size_t i = 0; i < sound.size(); ++i) differ += std::abs(sound[i] - straightSound[offset + i]) > 1;
+        if (skip >= 60) {
+            EXPECT_EQ(differ, 0u) << "the song is over: only the stream sounds";
+        }
+    }
+}
+
+TEST(MixerOutputs, HeldOutputStaysSilentAndInPlace) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const std::vector<uint8_t> mp3 = testing::ReadFixture("cbr44_stereo.mp3");
+    Mixer mixer;
+    mixer.SelectOutput(OutputKind::Silent);
+    ASSERT_EQ(mixer.Init(), 0);
+    const uint32_t stream = mixer.StreamLoad(mp3.data(), mp3.size());
+    mixer.HoldOutput(true);
+    mixer.Start();
+    mixer.StreamPlay(stream, false);
+    EXPECT_EQ(mixer.SkipOffline(44100), 44100u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(mixer.StreamGetPosition(stream), 176400u) << "only the skip moved it";
+    mixer.HoldOutput(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(mixer.StreamGetPosition(stream), 176400u) << "the output plays on from there";
+}
+
 TEST(MixerOutputs, RealTimeOutputsAdvanceWithTheClock) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);  // headless: SDL's dummy device
     const std::vector<uint8_t> mp3 = testing::ReadFixture("cbr44_stereo.mp3");
