@@ -105,7 +105,7 @@ int LayerFilter::Command(float t, const char* text) {
     return 0;
 }
 
-void LayerFilter::PostLayer(int drawnLayer, float) {
+void LayerFilter::PostLayer(int drawnLayer, float t) {
     if (drawnLayer != blurLayer || !blurOn) return;
     PostFilter* filter = ThePostFilter();
     if (!filter || !filter->bypass) {
@@ -118,6 +118,7 @@ void LayerFilter::PostLayer(int drawnLayer, float) {
     UpdateTargetSize();
     if (blurFresh) {
         blurFresh = 0;
+        historyStart = t;
         if (device) device->Clear(0, nullptr, gfx::CLEAR_TARGET, ClearColour(filter), 1.0f, 0);
     }
     DrawWeighted(filter->renderTexture, amount, 0.0f);
@@ -145,6 +146,7 @@ int LayerFilter::Render(float t) {
     }
     if (target) target->Render(t);
     PopRenderTarget();
+    historyStart = t;
     const float f = (std::sin(t) + 1.0f) * 0.5f;
     DrawWeighted(renderTexture, f, 0.0f);
     SetRenderStateCached(gfx::RS_ALPHABLENDENABLE, 0);
@@ -153,5 +155,7 @@ int LayerFilter::Render(float t) {
 
 // The one layer filter of the program.
 static LayerFilter layerFilterEffect;
+
+float BlurHistoryStart() { return layerFilterEffect.blurOn ? layerFilterEffect.historyStart : -1.0f; }
 
 }  // namespace zep

@@ -25,7 +25,15 @@ public:
     uint8_t blurOn = 0;
     Effect* target = nullptr;    // drawn by fade-to-effect
     uint8_t fadeToEffect = 0;
+    // Demo time of the frame whose picture the texture was last made from whole (the
+    // blur's first clear, or fade-to-effect): every frame since has gone into it.
+    float historyStart = -1.0f;
 };
+
+// While the blur is on: the demo time from which every frame has gone into its
+// accumulation, so that a run starting later must draw from then on for the blur to come
+// out the same. Negative while it is off.
+float BlurHistoryStart();
 
 // The blur accumulation texture has not been cleared yet (process-wide, initially set).
 extern uint8_t blurFresh;

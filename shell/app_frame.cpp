@@ -12,6 +12,7 @@
 #include "render/resource_manager.h"
 #include "render/shader_manager.h"
 #include "render/state_cache.h"
+#include "shell/frame_phase.h"
 #include "shell/frame_stats.h"
 #include "shell/render_timing.h"
 
@@ -86,8 +87,11 @@ int AppFrame() {
     SetViewport640(0, 0, 640, 480);
 
     device->EndScene();
-    if (frameObserver) frameObserver(GetDemoTime(), frameObserverContext);
-    device->Present();
+    // Frames before a start time are not shown: no capture, no shot, no present.
+    if (CurrentFramePhase() == FramePhase::kShown) {
+        if (frameObserver) frameObserver(GetDemoTime(), frameObserverContext);
+        device->Present();
+    }
     WalkEndFrame(GetDemoTime());
     return 1;
 }

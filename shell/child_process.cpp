@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +81,20 @@ int RunProgramAndWait(const std::vector<std::string>& argv) {
     ChildProcess child;
     if (child.Start(argv, false) != 0) return -1;
     return child.Wait();
+}
+
+}  // namespace zep
+
+namespace zep {
+
+int RunThisProgramAgain(const std::vector<std::string>& argv) {
+    if (argv.empty()) return -1;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    execv("/proc/self/exe", args.data());
+    return -1;
 }
 
 }  // namespace zep

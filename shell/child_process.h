@@ -28,4 +28,8 @@ private:
 // Runs a program to its end; its exit status, or -1.
 int RunProgramAndWait(const std::vector<std::string>& argv);
 
+// Replaces this process by this program run again with argv (argv[0] is only its
+// name). Returns -1 when that fails; does not return otherwise.
+int RunThisProgramAgain(const std::vector<std::string>& argv);
+
 }  // namespace zep

@@ -118,6 +118,18 @@ const Option kOptions[] = {
          if (!ParseSeconds(v, cl.until)) return "needs a number of seconds >= 0";
          return "";
      }},
+    {"--start", "SECONDS", "begin at that demo time: the script runs there quickly without\n"
+                           "drawing, then the show plays (window, headless, shots, captures)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!ParseSeconds(v, cl.start)) return "needs a number of seconds >= 0";
+         return "";
+     }},
+    {"--warm-from", "SECONDS", "with --start: draw (not show) the frames from that demo time on;\n"
+                               "a run started inside the feedback blur starts itself again so",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!ParseSeconds(v, cl.warmFrom)) return "needs a number of seconds >= 0";
+         return "";
+     }},
     {"--shot", "T:FILE", "save the first frame at demo time >= T as PNG (repeatable;\n"
                          "headless unless --window); a T after the end of the show is an error",
      [](CommandLine& cl, const char* v) -> std::string {
@@ -182,6 +194,7 @@ int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::s
     };
     out = CommandLine{};
     out.argumentCount = argc > 1 ? argc - 1 : 0;
+    for (int i = 0; i < argc; ++i) out.arguments.push_back(argv[i] ? argv[i] : "");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i] ? argv[i] : "";
         const Option* option = FindOption(arg);

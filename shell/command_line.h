@@ -26,11 +26,14 @@ struct CommandLine {
     bool fpsGiven = false;
     int width = 640, height = 480;         // --size WxH
     double until = -1.0;                   // --until SECONDS; negative: to the end
+    double start = 0.0;                    // --start SECONDS: the first demo time shown
+    double warmFrom = -1.0;                // --warm-from SECONDS: draw from then (internal)
     std::vector<ShotRequest> shots;        // --shot T:FILE, repeatable
     bool trace = false;
     bool bench = false;
     bool check = false;
     int argumentCount = 0;                 // any argument at all forces a window
+    std::vector<std::string> arguments;    // argv as given, for runs that start themselves again
 };
 
 // True when the settings dialog opens: only for a command line without any argument.

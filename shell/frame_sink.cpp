@@ -31,7 +31,7 @@ public:
             std::filesystem::create_directories(folder_, ec);
         }
         char name[32];
-        std::snprintf(name, sizeof name, "frame%05llu.png", static_cast<unsigned long long>(count_));
+        std::snprintf(name, sizeof name, "frame%05llu.png", static_cast<unsigned long long>(first_ + count_));
         const std::string path = (std::filesystem::path(folder_) / name).string();
         if (WritePngFile(path.c_str(), width, height, argb) != 0) {
             std::fprintf(stderr, "capture: cannot write %s\n", path.c_str());
@@ -43,9 +43,11 @@ public:
     int WriteAudio(const int16_t*, size_t) override { return 0; }
     int Finish() override { return 0; }
     uint64_t FramesWritten() const override { return count_; }
+    void NumberFrom(uint64_t first) override { first_ = first - count_; }
 
 private:
     std::string folder_;
+    uint64_t first_ = 0;
     uint64_t count_ = 0;
 };
 

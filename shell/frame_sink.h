@@ -18,9 +18,12 @@ public:
     // Finishes the output. 0 or -1 (after a message on stderr).
     virtual int Finish() = 0;
     virtual uint64_t FramesWritten() const = 0;
+    // The number of the next frame in the whole show (frame files are named by it).
+    virtual void NumberFrom(uint64_t) {}
 };
 
-// frame00000.png, frame00001.png, ... in the folder (made if missing); sound is dropped.
+// frame00000.png, frame00001.png, ... in the folder (made if missing), numbered from
+// NumberFrom; sound is dropped.
 std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder);
 // A video with the music, by the ffmpeg program: .mp4 and .mkv as H.264 with AAC,
 // .webm as VP9 with Opus.

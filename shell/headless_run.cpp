@@ -16,9 +16,11 @@
 #include "platform/window/main_window.h"
 #include "render/display.h"
 #include "shell/app.h"
+#include "shell/child_process.h"
 #include "shell/command_line.h"
 #include "shell/demo_hooks.h"
 #include "shell/endless_wait_watch.h"
+#include "shell/fast_start.h"
 #include "shell/frame_sink.h"
 #include "shell/frame_stats.h"
 #include "shell/program.h"
@@ -51,8 +53,23 @@ void GrabFrame(float t, void* context) {
     frames->shots->Take(t, frames->image.width, frames->image.height, frames->image.pixels.data());
 }
 
-// The demo time the next frame will have: what UpdateDemoTime is about to compute.
-float NextDemoTime() { return ClockSeconds() - Timeline().timeOrigin; }
+// Runs the show to --start without drawing. When the feedback blur is on there, it holds
+// every frame since it was cleared: the run starts itself again drawing from that frame,
+// so that its pictures come out as in a run from the start, to the last bit. As
+// RunToStart answers.
+int RunHeadlessToStart(const CommandLine& cl, VirtualClock& clock, uint64_t& frame, EndlessWaitWatch& endlessWait) {
+    const double warmFrom = cl.warmFrom >= 0.0 ? cl.warmFrom : cl.start;
+    const int go = RunToStart(clock, static_cast<unsigned>(cl.fps), cl.start, cl.until, warmFrom, frame, &endlessWait);
+    const double earlier = go > 0 ? EarlierWarmStart(warmFrom) : -1.0;
+    if (earlier < 0.0) return go;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.9g", earlier);
+    std::vector<std::string> again = cl.arguments;
+    again.insert(again.end(), {"--warm-from", seconds});
+    RunThisProgramAgain(again);
+    std::fprintf(stderr, "zep01: cannot start again to draw from %s s; the blur may differ slightly\n", seconds);
+    return go;
+}
 
 }  // namespace
 
@@ -116,13 +133,18 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
         // keep it going forever.
         EndlessWaitWatch endlessWait(cl.until < 0.0);
         uint64_t frame = 0;
-        for (;; ++frame) {
+        int go = 1;
+        if (cl.start > 0.0) go = RunHeadlessToStart(cl, clock, frame, endlessWait);
+        if (go < 0) status = kExitFailure;
+        // Frames are numbered as in a run from the start, so that ranges fit together.
+        if (sink) sink->NumberFrom(frame);
+        for (; go > 0; ++frame) {
             if (StopSignal() != 0) break;
             if (cl.until >= 0.0 && NextDemoTime() >= static_cast<float>(cl.until)) break;
             frames.captured = false;
             const double deviceBefore = DeviceSeconds();
             const auto start = std::chrono::steady_clock::now();
-            const int go = AppFrame();
+            go = AppFrame();
             const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
             if (go == 0) break;
             if (endlessWait.Check()) {

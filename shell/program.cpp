@@ -8,6 +8,8 @@
 
 #include "demosys/music_layer.h"
 #include "demosys/timeline.h"
+#include "platform/audio/mixer.h"
+#include "platform/clock/clock.h"
 #include "platform/gfx/device.h"
 #include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
@@ -20,6 +22,7 @@
 #include "shell/data_dir.h"
 #include "shell/demo_hooks.h"
 #include "shell/endless_wait_watch.h"
+#include "shell/fast_start.h"
 #include "shell/shot_list.h"
 #include "shell/stop_signals.h"
 #include "shell/timing_device.h"
@@ -46,6 +49,27 @@ void TakeShots(float t, void* context) {
     }
 }
 
+// The run to --start in a window: frames at a fixed step on a virtual clock that begins
+// at the real clock's reading, with the sound held; then the real clock goes on from
+// where the virtual one stopped. 0 when the show stopped before the start.
+int RunWindowToStart(const CommandLine& cl, OffsetClock& realTime, EndlessWaitWatch& endlessWait) {
+    VirtualClock run(ClockMilliseconds());
+    SetClockSource(&run);
+    audio::GlobalMixer().HoldOutput(true);
+    uint64_t frame = 0;
+    // Pictures here are paced by the real clock, never compared frame by frame: one second
+    // drawn before the start is enough.
+    const int go = RunToStart(run, static_cast<unsigned>(cl.fps), cl.start, -1.0, cl.start - kWarmSeconds, frame,
+                              &endlessWait, [] {
+                                  PumpEvents();
+                                  return AppRunning();
+                              });
+    realTime.ContinueFrom(run.Milliseconds());
+    SetClockSource(&realTime);
+    audio::GlobalMixer().HoldOutput(false);
+    return go;
+}
+
 }  // namespace
 
 int RunWindowed(const CommandLine& cl) {
@@ -69,13 +93,15 @@ int RunWindowed(const CommandLine& cl) {
     SetReportOnce(true);
 
     int status = kExitShowEnded;
+    OffsetClock realTime;
     if (GxAppInit() != 0) {
         ReportMessage("Error", "GxAppInit() Failed", Severity::kNote);
         status = kExitFailure;
     } else {
         SetAppRunning(true);
         EndlessWaitWatch endlessWait(false);
-        for (;;) {
+        const int go = cl.start > 0.0 ? RunWindowToStart(cl, realTime, endlessWait) : 1;
+        while (go > 0) {
             PumpEvents();
             if (!AppRunning() || StopSignal() != 0) break;
             if (cl.until >= 0.0 && GetDemoTime() >= static_cast<float>(cl.until)) break;
@@ -87,6 +113,7 @@ int RunWindowed(const CommandLine& cl) {
     if (shots.ReportMissed(GetDemoTime()) > 0) status = kExitFailure;
     AppShutdown();
     SetReportOnce(false);
+    SetClockSource(nullptr);
     if (const int signal = StopSignal()) {
         std::fprintf(stderr, "zep01: stopped by %s\n", StopSignalName(signal));
         status = ExitStatusForSignal(signal);

@@ -41,6 +41,7 @@ int ModuleChannel::Load(const uint8_t* bytes, size_t size) {
 void ModuleChannel::Unload() {
     if (module_) openmpt_module_destroy(module_);
     module_ = nullptr;
+    cheapFilter_ = false;
     lastOrder_ = lastRow_ = -1;
     ended_ = false;
 }
@@ -76,18 +77,28 @@ void ModuleChannel::SetRowCallback(RowCallback callback, void* user) {
     callbackUser_ = user;
 }
 
-size_t ModuleChannel::Render(int16_t* out, size_t frames) { return Play(out, frames); }
+size_t ModuleChannel::Render(int16_t* out, size_t frames) {
+    UseCheapFilter(false);
+    return Play(out, frames);
+}
 
 size_t ModuleChannel::Skip(size_t frames) {
-    if (!module_ || ended_) return 0;
     // Rows fall on the same frames whatever the interpolation; the one-tap filter only
     // makes the mixing cheaper.
-    int32_t filter = 0;
-    openmpt_module_get_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, &filter);
-    openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
-    const size_t done = Play(nullptr, frames);
-    openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, filter);
-    return done;
+    UseCheapFilter(true);
+    return Play(nullptr, frames);
+}
+
+void ModuleChannel::UseCheapFilter(bool cheap) {
+    // Changing the filter rebuilds the resampler's tables: only on a change of use.
+    if (!module_ || cheap == cheapFilter_) return;
+    if (cheap) {
+        openmpt_module_get_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, &filterLength_);
+        openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, 1);
+    } else {
+        openmpt_module_set_render_param(module_, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH, filterLength_);
+    }
+    cheapFilter_ = cheap;
 }
 
 size_t ModuleChannel::Play(int16_t* out, size_t frames) {

@@ -44,6 +44,7 @@ public:
 private:
     // Render's loop; without out, each slice is rendered cheaply into a scratch buffer.
     size_t Play(int16_t* out, size_t frames);
+    void UseCheapFilter(bool cheap);
 
     openmpt_module* module_ = nullptr;
     RowCallback callback_ = nullptr;
@@ -51,6 +52,8 @@ private:
     int32_t lastOrder_ = -1;
     int32_t lastRow_ = -1;
     bool ended_ = false;
+    bool cheapFilter_ = false;
+    int32_t filterLength_ = 0;  // the filter to go back to after skipping
 };
 
 }  // namespace zep::audio

@@ -37,6 +37,21 @@ private:
     double nowMs_;
 };
 
+// The system clock moved by a fixed number of milliseconds: a run that went through
+// frames faster than real time (to a start time) goes on from where its virtual clock
+// stood, so every reading taken before stays in step.
+class OffsetClock : public ClockSource {
+public:
+    uint32_t Milliseconds() override { return system_.Milliseconds() + offsetMs_; }
+    void Sleep(uint32_t ms) override { system_.Sleep(ms); }
+    // The reading is ms now and runs on in real time from there.
+    void ContinueFrom(uint32_t ms) { offsetMs_ = ms - system_.Milliseconds(); }
+
+private:
+    SystemClock system_;
+    uint32_t offsetMs_ = 0;  // unsigned: the sum wraps like the counter
+};
+
 // The process-wide clock. The system clock is used until another source is set;
 // SetClockSource(nullptr) goes back to it. The source is not owned.
 void SetClockSource(ClockSource* source);

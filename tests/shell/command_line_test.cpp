@@ -57,7 +57,7 @@ TEST(CommandLine, HeadlessOptions) {
     CommandLine cl;
     ASSERT_EQ(0, Parse({"--capture", "out/x.MP4", "--fps", "30", "--size", "320x200", "--until", "2.5",
                         "--shot", "1.5:a.png", "--shot", "0:dir/b:c.png", "--data", "tree", "--trace",
-                        "--script", "data/script_module.txt"},
+                        "--script", "data/script_module.txt", "--start", "140"},
                        cl));
     EXPECT_TRUE(cl.headless);  // --capture implies it
     EXPECT_EQ("out/x.MP4", cl.capture);
@@ -74,6 +74,8 @@ TEST(CommandLine, HeadlessOptions) {
     EXPECT_EQ("tree", cl.dataDir);
     EXPECT_TRUE(cl.trace);
     EXPECT_EQ("data/script_module.txt", cl.script);
+    EXPECT_DOUBLE_EQ(140.0, cl.start);
+    EXPECT_FALSE(cl.arguments.empty()) << "kept for runs that start themselves again";
 
 }
 
@@ -126,6 +128,7 @@ TEST(CommandLine, RefusesBadArguments) {
         {"--fps", "0"},       {"--fps", "60x"},       {"--fps", "99999999999"},
         {"--size", "640"},    {"--size", "0x480"},     {"--size", "640x-1"}, {"--size", "x"},
         {"--until", "-1"},    {"--until", "nan"},      {"--until", "1e999"},
+        {"--start"},          {"--start", "-0.5"},     {"--start", "10s"},
         {"--shot", "5"},      {"--shot", "5:"},        {"--shot", "a:b.png"}, {"--shot", ":b.png"},
         {"--capture"},        {"--data", ""},          {"--script"},         {"--script", ""},
         {"--bench", "--capture", "x.mp4"},

@@ -1,0 +1,60 @@
+// The run to a start time: the normal frame function on a virtual clock, silenced.
+#include "shell/fast_start.h"
+
+#include "demosys/timeline.h"
+#include "effects/layer_filter.h"
+#include "platform/audio/mixer.h"
+#include "platform/clock/clock.h"
+#include "shell/app.h"
+#include "shell/endless_wait_watch.h"
+#include "shell/stop_signals.h"
+
+namespace zep {
+
+namespace {
+constexpr uint64_t kFramesBetweenPumps = 30;
+}
+
+FramePhase PhaseOf(double t, double start, double warmFrom) {
+    // Demo times are floats: a time given in seconds names the float nearest it, so that
+    // a frame's own demo time, written out and read back, names that frame.
+    const float now = static_cast<float>(t);
+    if (now >= static_cast<float>(start)) return FramePhase::kShown;
+    return now >= static_cast<float>(warmFrom) ? FramePhase::kWarm : FramePhase::kSkipped;
+}
+
+float NextDemoTime() { return ClockSeconds() - Timeline().timeOrigin; }
+
+int RunToStart(VirtualClock& clock, unsigned fps, double start, double until, double warmFrom, uint64_t& frame,
+               EndlessWaitWatch* endlessWait, bool (*between)()) {
+    int go = 1;
+    for (;; ++frame) {
+        const float next = NextDemoTime();
+        if (until >= 0.0 && next >= static_cast<float>(until)) break;
+        const FramePhase phase = PhaseOf(next, start, warmFrom);
+        if (phase == FramePhase::kShown || StopSignal() != 0) break;
+        SetFramePhase(phase);
+        go = AppFrame();
+        if (go == 0) break;
+        if (endlessWait && endlessWait->Check()) {
+            go = -1;
+            break;
+        }
+        // The music of this frame's interval, as a straight run would mix it.
+        audio::GlobalMixer().SkipOffline(audio::FramesForVideoFrame(frame, fps));
+        clock.AdvanceFrame(fps);
+        if (between && frame % kFramesBetweenPumps == 0 && !between()) {
+            go = 0;
+            break;
+        }
+    }
+    SetFramePhase(FramePhase::kShown);
+    return go;
+}
+
+double EarlierWarmStart(double warmFrom) {
+    const double history = BlurHistoryStart();
+    return history >= 0.0 && static_cast<float>(history) < static_cast<float>(warmFrom) ? history : -1.0;
+}
+
+}  // namespace zep
