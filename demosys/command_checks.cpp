@@ -14,10 +14,10 @@ namespace zep {
 namespace {
 bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-void ReportNumber(const char* effect, const char* command, const char* word, double value) {
+void ReportNumber(const char* effect, const char* command, const char* word, double value, bool whole) {
     if (!effect) return;
-    DiagnoseHere(Severity::kError, "%s: %s: %s is not a number (it counts as %g)", effect, command ? command : "",
-                 word, value);
+    DiagnoseHere(Severity::kError, "%s: %s: %s is not a %snumber (it counts as %g)", effect, command ? command : "",
+                 word, whole ? "whole " : "", value);
 }
 }  // namespace
 
@@ -45,7 +45,7 @@ float CommandReal(const char* effect, const char* command, const char* word) {
     if (!word || !*word) return 0.0f;
     char* end = nullptr;
     const double value = std::strtod(word, &end);
-    if (end == word || *end != '\0') ReportNumber(effect, command, word, value);
+    if (end == word || *end != '\0') ReportNumber(effect, command, word, value, false);
     return static_cast<float>(std::atof(word));
 }
 
@@ -53,7 +53,7 @@ int32_t CommandInt(const char* effect, const char* command, const char* word) {
     if (!word || !*word) return 0;
     char* end = nullptr;
     const long long value = std::strtoll(word, &end, 10);
-    if (end == word || *end != '\0') ReportNumber(effect, command, word, static_cast<double>(value));
+    if (end == word || *end != '\0') ReportNumber(effect, command, word, static_cast<double>(value), true);
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);

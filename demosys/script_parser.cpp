@@ -20,22 +20,22 @@ namespace zep {
 
 namespace {
 
-// atoi without its undefined overflow: out-of-range values saturate. `whole` tells whether
+// atoi without its undefined overflow: out-of-range values saturate. `complete` tells whether
 // the number took the whole text.
-int32_t ToInt(const char* text, bool& whole) {
+int32_t ToInt(const char* text, bool& complete) {
     char* end = nullptr;
     const long long value = std::strtoll(text, &end, 10);
-    whole = end != text && *end == '\0';
+    complete = end != text && *end == '\0';
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
 // atof narrowed to float; values beyond float's range become infinities.
-float ToFloat(const char* text, bool& whole) {
+float ToFloat(const char* text, bool& complete) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    whole = end != text && *end == '\0';
+    complete = end != text && *end == '\0';
     if (value > FLT_MAX) return INFINITY;
     if (value < -FLT_MAX) return -INFINITY;
     return static_cast<float>(value);
@@ -122,21 +122,21 @@ private:
 
     // A number argument that is not a number in full still counts as what atoi or atof
     // make of it, and is reported.
-    void CheckNumber(bool whole, const char* token, double value) {
-        if (whole) return;
+    void CheckNumber(bool complete, const char* token, double value, const char* kind) {
+        if (complete) return;
         Diagnose(Severity::kError, list_.SourceName().c_str(), reader_.TokenLine(),
-                 "%s: %s is not a number (it counts as %g)", keyword_.c_str(), token, value);
+                 "%s: %s is not a %snumber (it counts as %g)", keyword_.c_str(), token, kind, value);
     }
     int32_t IntArgument(const char* token) {
-        bool whole = false;
-        const int32_t value = ToInt(token, whole);
-        CheckNumber(whole, token, value);
+        bool complete = false;
+        const int32_t value = ToInt(token, complete);
+        CheckNumber(complete, token, value, "whole ");
         return value;
     }
     float FloatArgument(const char* token) {
-        bool whole = false;
-        const float value = ToFloat(token, whole);
-        CheckNumber(whole, token, value);
+        bool complete = false;
+        const float value = ToFloat(token, complete);
+        CheckNumber(complete, token, value, "");
         return value;
     }
 

@@ -190,7 +190,7 @@ TEST(ScriptParser, MessagesNameTheFileAndLine) {
         // Numbers that are not numbers count as what atoi and atof make of them, and say so.
         {"WAIT 1\nSYNCTIME 7,68x", 0, {"WAIT 1", "SYNCTIME 7"},
          {"data/script.txt:2: SYNCTIME: 7,68X is not a number (it counts as 7)"}},
-        {"SYNC 4\n3O", 0, {"SYNC 4 3"}, {"data/script.txt:2: SYNC: 3O is not a number (it counts as 3)"}},
+        {"SYNC 4\n3O", 0, {"SYNC 4 3"}, {"data/script.txt:2: SYNC: 3O is not a whole number (it counts as 3)"}},
         {"WAIT\t.5 SKIPTOTIME 1e1 SYNC -2 +3", 0, {"WAIT 0.5", "SKIPTOTIME 10", "SYNC -2 3"}, {}},
         // Every byte but NUL keeps its meaning: texts are Latin-1.
         {"FXCOMMAND X settext caf\xE9 \x80\xFF", 0, {"FXCOMMAND X |SETTEXT CAF\xE9 \x80\xFF|"}, {}},
