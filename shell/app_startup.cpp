@@ -45,22 +45,25 @@ int GxAppInit() {
     const AppConfig& config = Config();
     ResetAppFrameFailed();
 
-    // Without data/ or data.dat nothing below could be found: say so instead of naming the
-    // first missing file.
-    if (!HoldsShow(".")) {
-        const DiagnosticPlace here(CurrentFolder());
-        ShowError("no show here: neither data/ nor data.dat (--data DIR names the folder of a show)");
-        return -1;
-    }
     VfsInit();
     archiveResult = AddProvider(kProviderZip, "data.dat");
+    // Without the archive and without data/ nothing below could be found: say why instead of
+    // naming the first missing file.
     std::error_code ec;
-    if (archiveResult != 0 && std::filesystem::exists("data.dat", ec)) {
-        const DiagnosticPlace archive("data.dat");
-        if (!std::filesystem::is_directory("data", ec)) {
+    const bool folder = std::filesystem::is_directory("data", ec);
+    const bool archiveFile = std::filesystem::exists("data.dat", ec);
+    if (archiveResult != 0 && !folder) {
+        if (archiveFile) {
+            const DiagnosticPlace archive("data.dat");
             ShowError("data.dat cannot be opened as a zip archive, and there is no data/ folder: nothing to play");
-            return -1;
+        } else {
+            const DiagnosticPlace here(CurrentFolder());
+            ShowError("no show here: neither data/ nor data.dat (--data DIR names the folder of a show)");
         }
+        return -1;
+    }
+    if (archiveResult != 0 && archiveFile) {
+        const DiagnosticPlace archive("data.dat");
         DiagnoseHere(Severity::kError, "data.dat cannot be opened as a zip archive; files come from data/ only");
     }
 
