@@ -242,8 +242,10 @@ TEST(Make3pxCameras, WhatTheFormatCannotHoldIsRefusedNamingIt) {
     std::string error;
     std::vector<std::string> warnings;
     ASSERT_TRUE(Convert(kModels + "3DS/CameraRollAnim.3ds", {}, scene, error, &warnings)) << error;
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(warnings[0], "camera \"Camera01\" has a near plane of 0: raised to 1, a thousandth of its far plane");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0], "camera \"Camera01\" is animated: assimp's 3DS reader keeps its path and roll but not its "
+                           "target, so it looks along its node's own axis");
+    EXPECT_EQ(warnings[1], "camera \"Camera01\" has a near plane of 0: raised to 1, a thousandth of its far plane");
 }
 
 TEST(Make3pxCameras, AnAddedCameraFramesTheSceneFromItsView) {

@@ -481,6 +481,11 @@ struct Converter {
             const std::string e = ReadLens(*src, reader, placed, lens);
             if (!e.empty()) return where + " " + e;
             cam.fieldOfView = lens.fieldOfView;
+            // Its key framer's cameras aim at a target track, which assimp's 3DS reader
+            // drops (it keeps the roll only).
+            if (reader == SourceReader::ThreeDS && node && channels.count(node))
+                Warn(where + " is animated: assimp's 3DS reader keeps its path and roll but not its target, "
+                             "so it looks along its node's own axis");
             const std::string planes = ClipPlanes(where, src->mClipPlaneNear, src->mClipPlaneFar, cam);
             if (!planes.empty()) return planes;
             const aiMatrix3x3 frame = CameraFrame(lens.look, lens.up);
@@ -557,6 +562,9 @@ std::string ConvertScene(const std::string& path, const ConvertOptions& options,
     c.reader = IdentifyReader(*scene);
     c.upFix = UpAxisFix(c.reader);
     if (c.reader == SourceReader::Gltf1) c.placements = Gltf1NodePlacements(path);
+    if (hasOrthographic && scene->mNumCameras == 1)
+        return std::string("camera \"") + scene->mCameras[0]->mName.C_Str() +
+               "\" is orthographic; the demo draws perspective cameras only";
     if (hasOrthographic)
         return "the scene has an orthographic camera (assimp's Collada reader does not say which); the demo draws "
                "perspective cameras only";
