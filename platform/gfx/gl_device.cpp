@@ -73,14 +73,7 @@ Result GlBackend::Open(SDL_Window* focusWindow, uint32_t, PresentParameters* par
     ApplyWindowMode();
     SDL_GL_SetSwapInterval(!ownWindow_ && params_.presentationInterval == PRESENT_INTERVAL_ONE ? 1 : 0);
 
-    if (!program_.Build()) {
-        Close();
-        return ERR_NOTAVAILABLE;
-    }
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenSamplers(1, &sampler_);
-    glBindSampler(0, sampler_);
+    gl_.Forget();
     glGenFramebuffers(1, &drawFbo_);
     glGenFramebuffers(1, &backFbo_);
     glGenFramebuffers(1, &readFbo_);
@@ -89,6 +82,12 @@ Result GlBackend::Open(SDL_Window* focusWindow, uint32_t, PresentParameters* par
     glGenBuffers(1, &upVertices_);
     glGenBuffers(1, &upIndices_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glActiveTexture(GL_TEXTURE0);
+    // The program of the default states: the context can build programs.
+    if (!programs_.Get(ProgramKey{})) {
+        Close();
+        return ERR_NOTAVAILABLE;
+    }
     if (Result r = CreateBackBuffer(out); Failed(r)) {
         *out = {};
         Close();
@@ -117,7 +116,7 @@ Result GlBackend::CreateBackBuffer(BackBuffer* out) {
         glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GlDepthFormatOf(params_.autoDepthStencilFormat), w,
                                          h);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, backFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     DestroyResolveBuffer();
@@ -125,13 +124,13 @@ Result GlBackend::CreateBackBuffer(BackBuffer* out) {
         glGenRenderbuffers(1, &resolveColor_);
         glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
         glRenderbufferStorage(GL_RENDERBUFFER, BackBufferInternal(params_.backBufferFormat), w, h);
-        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
         ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     // The back buffer is the first pair of targets.
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (db) {
@@ -158,16 +157,17 @@ void GlBackend::Close() {
     }
     SDL_GL_MakeCurrent(window_, glContext_);
     DestroyResolveBuffer();
-    program_.Destroy();
+    programs_.Clear();
+    program_ = nullptr;
+    ForgetLayouts();
+    for (const Sampler& known : samplers_) glDeleteSamplers(1, &known.sampler);
+    samplers_.clear();
     GLuint fbos[] = {drawFbo_, backFbo_, readFbo_, copyFbo_, resolveFbo_};
     glDeleteFramebuffers(5, fbos);
     drawFbo_ = backFbo_ = readFbo_ = copyFbo_ = resolveFbo_ = 0;
     GLuint buffers[] = {upVertices_, upIndices_};
     glDeleteBuffers(2, buffers);
     upVertices_ = upIndices_ = 0;
-    if (sampler_) glDeleteSamplers(1, &sampler_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    sampler_ = vao_ = 0;
     backColor_ = 0;
     // Names still held by objects die with the context.
     ctx_->alive = false;
@@ -211,21 +211,20 @@ Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* re
     if (state.depthTarget && (flags & CLEAR_ZBUFFER)) bits |= GL_DEPTH_BUFFER_BIT;
     if (state.depthTarget && (flags & CLEAR_STENCIL)) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return RESULT_OK;
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    gl_.ColorMask(15);
+    gl_.DepthMask(true);
+    gl_.StencilMask(0xFF);
     glClearColor(static_cast<float>((color >> 16) & 255) / 255.0f, static_cast<float>((color >> 8) & 255) / 255.0f,
                  static_cast<float>(color & 255) / 255.0f, static_cast<float>(color >> 24) / 255.0f);
     glClearDepth(std::clamp(z, 0.0f, 1.0f));
     glClearStencil(static_cast<GLint>(stencil & 0xFF));
-    if (state.RenderState(RS_DITHERENABLE)) glEnable(GL_DITHER);
-    else glDisable(GL_DITHER);
-    glEnable(GL_SCISSOR_TEST);
+    gl_.Enable(GlStateShadow::DITHER, state.RenderState(RS_DITHERENABLE) != 0);
     // Framebuffer rows run top-first, so rectangles need no flip.
     const Viewport& v = state.viewport;
     const int64_t vx0 = v.x, vy0 = v.y;
     const int64_t vx1 = vx0 + v.width, vy1 = vy0 + v.height;
+    const SurfaceDesc& target = state.colorTarget->Desc();
     const uint32_t n = rects && count ? count : 1;
     for (uint32_t i = 0; i < n; ++i) {
         int64_t x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
@@ -236,24 +235,28 @@ Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* re
             y1 = std::min<int64_t>(y1, rects[i].bottom);
         }
         if (x1 <= x0 || y1 <= y0) continue;
-        glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0),
-                  static_cast<GLsizei>(y1 - y0));
+        // A clear of the whole target goes without a scissor, which lets the driver
+        // clear it as a whole instead of drawing over it.
+        const bool whole = x0 <= 0 && y0 <= 0 && x1 >= target.width && y1 >= target.height;
+        gl_.Enable(GlStateShadow::SCISSOR_TEST, !whole);
+        if (!whole)
+            glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0),
+                      static_cast<GLsizei>(y1 - y0));
         glClear(bits);
     }
-    glDisable(GL_SCISSOR_TEST);
     fixedDirty_ = true;
     return RESULT_OK;
 }
 
 // The back buffer as a single-sampled framebuffer to read from.
 GLuint GlBackend::ResolveBackBuffer() {
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.Enable(GlStateShadow::SCISSOR_TEST, false);
+    gl_.ColorMask(15);
     fixedDirty_ = true;
     if (params_.multiSampleType == MULTISAMPLE_NONE) return backFbo_;
     const GLint w = static_cast<GLint>(params_.backBufferWidth), h = static_cast<GLint>(params_.backBufferHeight);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     return resolveFbo_;
 }
@@ -264,7 +267,7 @@ Result GlBackend::Present() {
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
     const FitRect fit = FitPicture(params_.backBufferWidth, params_.backBufferHeight, dw, dh);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     if (fit.width != dw || fit.height != dh) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -273,11 +276,11 @@ Result GlBackend::Present() {
     // window's top become GL rows from its bottom.
     const GLint x0 = fit.x, x1 = fit.x + fit.width;
     const GLint top = dh > 0 ? dh - fit.y : fit.height, bottom = top - fit.height;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, src);
     glBlitFramebuffer(0, 0, bw, bh, x0, top, x1, bottom, GL_COLOR_BUFFER_BIT,
                       fit.width == bw && fit.height == bh ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     return RESULT_OK;
 }
 
@@ -286,10 +289,10 @@ Result GlBackend::ReadBack(ReadbackImage* out) {
     out->width = params_.backBufferWidth;
     out->height = params_.backBufferHeight;
     out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, src);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, src);
     glReadPixels(0, 0, static_cast<GLsizei>(out->width), static_cast<GLsizei>(out->height), GL_BGRA,
                  GL_UNSIGNED_INT_8_8_8_8_REV, out->pixels.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     if (params_.backBufferFormat != FMT_A8R8G8B8)
         for (uint32_t& p : out->pixels) p |= 0xFF000000u;
     return RESULT_OK;
@@ -298,7 +301,7 @@ Result GlBackend::ReadBack(ReadbackImage* out) {
 // --- targets ---------------------------------------------------------------------------
 
 Result GlBackend::BindTargets(const Surface& color, const Surface* depth) {
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     AttachColor(GL_FRAMEBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth) {

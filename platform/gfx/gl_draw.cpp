@@ -1,4 +1,4 @@
-// OpenGL backend drawing: vertex layouts, stream and index bindings, indexed draws.
+// OpenGL backend drawing: the program of the state, vertex layouts, indexed draws.
 #include "platform/gfx/gl_internal.h"
 
 namespace zep::gfx {
@@ -17,19 +17,14 @@ GLenum GlPrimitive(PrimitiveType type) {
 
 const void* Offset(uintptr_t bytes) { return reinterpret_cast<const void*>(bytes); }
 
-}  // namespace
-
-// Points the attributes at `buffer` for the vertex layout `fvf`.
-void GlBackend::BindLayout(uint32_t fvf, GLuint buffer, uint32_t stride) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+// A vertex array's attributes for the layout `fvf` over the bound array buffer.
+void PointAttributes(uint32_t fvf, uint32_t stride) {
     const auto s = static_cast<GLsizei>(stride);
     glEnableVertexAttribArray(ATTRIB_POSITION);
     glEnableVertexAttribArray(ATTRIB_DIFFUSE);
     glEnableVertexAttribArray(ATTRIB_TEXCOORD);
     if (fvf == FVF_SCREEN) {
         glVertexAttribPointer(ATTRIB_POSITION, 4, GL_FLOAT, GL_FALSE, s, Offset(0));
-        glDisableVertexAttribArray(ATTRIB_NORMAL);
-        glVertexAttrib3f(ATTRIB_NORMAL, 0.0f, 0.0f, 1.0f);
         glVertexAttribPointer(ATTRIB_DIFFUSE, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, s, Offset(16));
         glVertexAttribPointer(ATTRIB_TEXCOORD, 2, GL_FLOAT, GL_FALSE, s, Offset(20));
     } else {
@@ -41,34 +36,73 @@ void GlBackend::BindLayout(uint32_t fvf, GLuint buffer, uint32_t stride) {
     }
 }
 
-void GlBackend::PrepareDraw(const DeviceState& s) {
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    const int screen = s.fvf == FVF_SCREEN ? 1 : 0;
-    // Pre-transformed vertices skip coordinate generation and the texture transform, so
-    // a change of layout re-sends the stage uniforms.
-    if (screen != screenUniform_) uniformsDirty_ = true;
+}  // namespace
+
+void GlBackend::ForgetLayouts() {
+    gl_.BindVertexArray(0);
+    for (const Layout& l : layouts_) glDeleteVertexArrays(1, &l.vao);
+    layouts_.clear();
+}
+
+// Binds the vertex array that points the attributes of `fvf` at `vertices` and takes its
+// indices from `indices`, made at first use.
+void GlBackend::BindLayout(uint32_t fvf, GLuint vertices, GLuint indices, uint32_t stride) {
+    // A deleted buffer's name can come back as another buffer, which the arrays made for
+    // the old one do not point at.
+    if (ctx_->buffersDeleted != buffersDeletedSeen_) {
+        buffersDeletedSeen_ = ctx_->buffersDeleted;
+        ForgetLayouts();
+    }
+    for (const Layout& l : layouts_) {
+        if (l.vertices == vertices && l.indices == indices && l.fvf == fvf && l.stride == stride) {
+            gl_.BindVertexArray(l.vao);
+            return;
+        }
+    }
+    constexpr size_t kMaxLayouts = 32;
+    if (layouts_.size() >= kMaxLayouts) ForgetLayouts();
+    GLuint vao = 0;
+    glGenVertexArrays(1, &vao);
+    gl_.BindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    PointAttributes(fvf, stride);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    layouts_.push_back({vertices, indices, fvf, stride, vao});
+}
+
+bool GlBackend::PrepareDraw(const DeviceState& s) {
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     ApplyViewport(s);
     ApplyFixedState(s);
     ApplySampler(s);
-    ApplyUniforms(s);
-    if (screen != screenUniform_) {
-        screenUniform_ = screen;
-        glUniform1i(program_.screen, screen);
+    if (ctx_->texturesDeleted != texturesDeletedSeen_) {
+        texturesDeletedSeen_ = ctx_->texturesDeleted;
+        gl_.ForgetTexture0();
+        textureDirty_ = true;
     }
-    if (screen) {
-        glUniform1i(program_.texGen, 0);
-        glUniform1i(program_.texTransform, 0);
+    const GLuint texture = GlName(s.textures[0]);
+    if (textureDirty_) {
+        textureDirty_ = false;
+        gl_.BindTexture0(texture);
     }
+    if (keyDirty_) {
+        keyDirty_ = false;
+        program_ = programs_.Get(MakeProgramKey(s, texture != 0));
+    }
+    if (!program_) return false;
+    gl_.UseProgram(program_->program);
+    SendUniforms(s, *program_);
+    return true;
 }
 
 Result GlBackend::Draw(const DeviceState& s, const DrawCall& call) {
-    PrepareDraw(s);
+    // A draw whose program does not build draws nothing; the message said why.
+    if (!PrepareDraw(s)) return RESULT_OK;
     const bool wide = call.indexFormat == FMT_INDEX32;
     const GLenum indexType = wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     const uint32_t isize = wide ? 4 : 2;
     if (!call.vertexData) {
-        BindLayout(s.fvf, GlName(s.stream), call.stride);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, GlName(s.indices));
+        BindLayout(s.fvf, GlName(s.stream), GlName(s.indices), call.stride);
         glDrawElementsBaseVertex(GlPrimitive(call.type), static_cast<GLsizei>(call.indexCount), indexType,
                                  Offset(static_cast<uintptr_t>(call.startIndex) * isize),
                                  static_cast<GLint>(s.baseVertex));
@@ -78,10 +112,9 @@ Result GlBackend::Draw(const DeviceState& s, const DrawCall& call) {
     // lets the driver keep earlier draws' data without waiting.
     const size_t vertexBytes = static_cast<size_t>(call.numVertices) * call.stride;
     const auto* vertices = static_cast<const uint8_t*>(call.vertexData) + static_cast<size_t>(call.minIndex) * call.stride;
+    BindLayout(s.fvf, upVertices_, upIndices_, call.stride);
     glBindBuffer(GL_ARRAY_BUFFER, upVertices_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), vertices, GL_STREAM_DRAW);
-    BindLayout(s.fvf, upVertices_, call.stride);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIndices_);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(size_t{call.indexCount} * isize), call.indexData,
                  GL_STREAM_DRAW);
     glDrawElementsBaseVertex(GlPrimitive(call.type), static_cast<GLsizei>(call.indexCount), indexType, nullptr,

@@ -10,12 +10,17 @@
 
 #include "platform/gfx/backend.h"
 #include "platform/gfx/gl_program.h"
+#include "platform/gfx/gl_state_shadow.h"
 
 namespace zep::gfx {
 
-// Whether the context the objects' names belong to still exists.
+// Whether the context the objects' names belong to still exists, and how many names of
+// each kind it has deleted (a deleted name is unbound and may be handed out again, so
+// the backend's record of bound names must notice).
 struct GlContextState {
     bool alive = true;
+    uint32_t texturesDeleted = 0;
+    uint32_t buffersDeleted = 0;
 };
 using GlContextPtr = std::shared_ptr<GlContextState>;
 
@@ -52,6 +57,14 @@ struct GlBufferImpl final : BufferImpl {
     GlContextPtr ctx;
     GLuint name = 0;
 };
+
+// An ARGB colour as GL's red, green, blue, alpha in 0..1.
+inline void GlColor4(uint32_t argb, float out[4]) {
+    out[0] = static_cast<float>((argb >> 16) & 255) / 255.0f;
+    out[1] = static_cast<float>((argb >> 8) & 255) / 255.0f;
+    out[2] = static_cast<float>(argb & 255) / 255.0f;
+    out[3] = static_cast<float>(argb >> 24) / 255.0f;
+}
 
 inline GLuint GlName(const Texture* t) {
     auto* impl = t ? static_cast<GlTextureImpl*>(t->Impl()) : nullptr;
@@ -110,12 +123,14 @@ private:
     // gl_states.cpp
     void AllDirty();
     void ApplyFixedState(const DeviceState& s);
-    void ApplyUniforms(const DeviceState& s);
     void ApplySampler(const DeviceState& s);
     void ApplyViewport(const DeviceState& s);
+    // gl_uniforms.cpp
+    void SendUniforms(const DeviceState& s, GlProgram& p);
     // gl_draw.cpp
-    void PrepareDraw(const DeviceState& s);
-    void BindLayout(uint32_t fvf, GLuint buffer, uint32_t stride);
+    bool PrepareDraw(const DeviceState& s);
+    void BindLayout(uint32_t fvf, GLuint vertices, GLuint indices, uint32_t stride);
+    void ForgetLayouts();
 
     GlContextPtr ctx_;
     bool videoStarted_ = false;
@@ -131,9 +146,9 @@ private:
     void* glContext_ = nullptr;
     PresentParameters params_{};
 
-    GlProgram program_{};
-    GLuint vao_ = 0;
-    GLuint sampler_ = 0;
+    GlStateShadow gl_;
+    GlProgramCache programs_;
+    GlProgram* program_ = nullptr;  // the program of the current key (nullptr: it did not build)
     GLuint drawFbo_ = 0;
     GLuint backFbo_ = 0;
     GLuint readFbo_ = 0;
@@ -142,12 +157,36 @@ private:
     GLuint resolveColor_ = 0;
     GLuint upVertices_ = 0, upIndices_ = 0;
     GLuint backColor_ = 0;  // the back buffer's colour renderbuffer (owned by its surface)
-    bool depthBound_ = false;
 
-    // Dirty flags: what must reach GL before the next draw.
-    bool fixedDirty_ = true, uniformsDirty_ = true, transformsDirty_ = true, lightsDirty_ = true;
-    bool samplerDirty_ = true, viewportDirty_ = true;
-    int screenUniform_ = -1;
+    // Vertex array objects by what they point at.
+    struct Layout {
+        GLuint vertices, indices;
+        uint32_t fvf, stride;
+        GLuint vao;
+    };
+    std::vector<Layout> layouts_;
+    uint32_t buffersDeletedSeen_ = 0, texturesDeletedSeen_ = 0;
+
+    // Sampler objects by the stage-0 sampler states they hold.
+    struct Sampler {
+        std::array<uint32_t, 8> states;
+        GLuint sampler;
+    };
+    std::vector<Sampler> samplers_;
+
+    // What must be worked out again before the next draw.
+    bool keyDirty_ = true, fixedDirty_ = true, samplerDirty_ = true, viewportDirty_ = true, textureDirty_ = true;
+    // Uniform group versions (see UniformGroup), and values derived from the state once
+    // per version.
+    std::array<uint32_t, GROUP_COUNT> versions_{};
+    struct Derived {
+        uint32_t transforms = 0, lights = 0;  // versions they were made from
+        Matrix worldView;
+        float normal[9];
+        uint32_t lightCount = 0;
+        float diffuse[kMaxLights][4], specular[kMaxLights][4], ambient[kMaxLights][4];
+        float pos[kMaxLights][3], dir[kMaxLights][3], atten[kMaxLights][4], spot[kMaxLights][3];
+    } derived_{};
 };
 
 }  // namespace zep::gfx

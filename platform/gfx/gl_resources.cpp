@@ -107,18 +107,18 @@ Result GlBackend::CopyRects(const Surface& src, const Surface& dst, const std::v
         return RESULT_OK;
     }
     // Video memory to video memory: a framebuffer blit.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     AttachColor(GL_READ_FRAMEBUFFER, src);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
     AttachColor(GL_DRAW_FRAMEBUFFER, dst);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl_.Enable(GlStateShadow::SCISSOR_TEST, false);
+    gl_.ColorMask(15);
     for (const CopyRect& c : rects) {
         const GLint w = c.from.right - c.from.left, h = c.from.bottom - c.from.top;
         glBlitFramebuffer(c.from.left, c.from.top, c.from.right, c.from.bottom, c.to.x, c.to.y, c.to.x + w, c.to.y + h,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     fixedDirty_ = true;
     return RESULT_OK;
 }

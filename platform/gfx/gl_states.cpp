@@ -1,34 +1,8 @@
-// OpenGL backend states: render, stage, transform, light and material state in their GL form.
-#include <cmath>
-#include <cstring>
-
+// OpenGL backend states: which changes matter to what, and the fixed GL state and samplers.
 #include "platform/gfx/gl_internal.h"
 
 namespace zep::gfx {
 namespace {
-
-// Inverse transpose of the upper 3x3, row-major: what normals are multiplied by.
-void NormalMatrix(const Matrix& m, float out[9]) {
-    const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
-    const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
-    const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
-    const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
-    const float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
-    const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
-    float det = a * A + b * B + c * C;
-    if (std::fabs(det) < 1e-20f) det = 1.0f;
-    const float s = 1.0f / det;
-    // The inverse is (cofactor matrix)^T / det, so its transpose is the cofactors / det.
-    const float r[9] = {A * s, B * s, C * s, D * s, E * s, F * s, G * s, H * s, I * s};
-    std::memcpy(out, r, sizeof r);
-}
-
-void Color4(uint32_t argb, float out[4]) {
-    out[0] = static_cast<float>((argb >> 16) & 255) / 255.0f;
-    out[1] = static_cast<float>((argb >> 8) & 255) / 255.0f;
-    out[2] = static_cast<float>(argb & 255) / 255.0f;
-    out[3] = static_cast<float>(argb >> 24) / 255.0f;
-}
 
 GLenum GlCompare(uint32_t f) {
     switch (f) {
@@ -98,28 +72,72 @@ bool IsLinear(uint32_t f) { return f >= TEXF_LINEAR; }
 }  // namespace
 
 void GlBackend::AllDirty() {
-    fixedDirty_ = uniformsDirty_ = transformsDirty_ = lightsDirty_ = samplerDirty_ = viewportDirty_ = true;
-    screenUniform_ = -1;
+    keyDirty_ = fixedDirty_ = samplerDirty_ = viewportDirty_ = textureDirty_ = true;
+    for (uint32_t& v : versions_) ++v;
 }
 
-void GlBackend::StateChanged(const DeviceState&, StateKind kind, uint32_t index, uint32_t) {
+namespace {
+
+UniformGroup GroupOfRenderState(uint32_t state) {
+    switch (state) {
+    case RS_AMBIENT: return GROUP_MATERIAL;
+    case RS_TEXTUREFACTOR: return GROUP_FACTOR;
+    case RS_ALPHAREF: return GROUP_ALPHA_REF;
+    case RS_FOGCOLOR:
+    case RS_FOGSTART:
+    case RS_FOGEND:
+    case RS_FOGDENSITY: return GROUP_FOG;
+    default: return GROUP_COUNT;
+    }
+}
+
+bool IsSamplerState(uint32_t type) {
+    switch (type) {
+    case TSS_ADDRESSU:
+    case TSS_ADDRESSV:
+    case TSS_BORDERCOLOR:
+    case TSS_MAGFILTER:
+    case TSS_MINFILTER:
+    case TSS_MIPFILTER:
+    case TSS_MIPMAPLODBIAS:
+    case TSS_MAXMIPLEVEL: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void GlBackend::StateChanged(const DeviceState&, StateKind kind, uint32_t index, uint32_t sub) {
     switch (kind) {
-    case StateKind::Render: fixedDirty_ = uniformsDirty_ = true; break;
+    case StateKind::Render:
+        // Render states choose the program and the fixed GL state; some are values.
+        keyDirty_ = fixedDirty_ = true;
+        if (UniformGroup g = GroupOfRenderState(index); g != GROUP_COUNT) ++versions_[g];
+        break;
     case StateKind::Stage:
-        if (index == 0) uniformsDirty_ = samplerDirty_ = true;
+        if (index != 0) break;
+        if (IsSamplerState(sub)) samplerDirty_ = true;
+        else keyDirty_ = true;
         break;
     case StateKind::Transform:
-        transformsDirty_ = true;
-        if (index == TS_VIEW) lightsDirty_ = true;
+        if (index == TS_TEXTURE0) ++versions_[GROUP_TEXTURE_MATRIX];
+        if (index == TS_WORLD || index == TS_VIEW || index == TS_PROJECTION) ++versions_[GROUP_TRANSFORMS];
+        if (index == TS_VIEW) ++versions_[GROUP_LIGHTS];
         break;
-    case StateKind::Viewport: viewportDirty_ = true; break;
-    case StateKind::Material: uniformsDirty_ = true; break;
+    case StateKind::Viewport:
+        viewportDirty_ = true;
+        ++versions_[GROUP_VIEWPORT];
+        break;
+    case StateKind::Material: ++versions_[GROUP_MATERIAL]; break;
     case StateKind::Light:
-    case StateKind::LightEnable: lightsDirty_ = true; break;
-    case StateKind::Texture:
-        if (index == 0) uniformsDirty_ = true;
+    case StateKind::LightEnable:
+        keyDirty_ = true;
+        ++versions_[GROUP_LIGHTS];
         break;
-    case StateKind::VertexLayout: fixedDirty_ = true; break;
+    case StateKind::Texture:
+        if (index == 0) keyDirty_ = textureDirty_ = true;
+        break;
+    case StateKind::VertexLayout: keyDirty_ = fixedDirty_ = true; break;
     case StateKind::Stream:
     case StateKind::Indices: break;
     }
@@ -132,92 +150,82 @@ void GlBackend::ApplyViewport(const DeviceState& s) {
     viewportDirty_ = false;
     const Viewport& v = s.viewport;
     // Framebuffer rows run top-first, so the viewport's y needs no flip.
-    glViewport(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(v.width),
-               static_cast<GLsizei>(v.height));
-    glDepthRange(v.minZ, v.maxZ);
-    glUseProgram(program_.program);
-    glUniform4f(program_.screenMap, static_cast<float>(v.x), static_cast<float>(v.y), 2.0f / static_cast<float>(v.width),
-                2.0f / static_cast<float>(v.height));
-    float range = v.maxZ - v.minZ;
-    glUniform2f(program_.depthMap, v.minZ, range > 0.0f ? 1.0f / range : 0.0f);
+    gl_.Viewport(static_cast<GLint>(v.x), static_cast<GLint>(v.y), static_cast<GLsizei>(v.width),
+                 static_cast<GLsizei>(v.height));
+    gl_.DepthRange(v.minZ, v.maxZ);
 }
 
 void GlBackend::ApplyFixedState(const DeviceState& s) {
     if (!fixedDirty_) return;
     fixedDirty_ = false;
-    glDisable(GL_SCISSOR_TEST);
-    if (s.renderStates[RS_ZENABLE] && s.depthTarget) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
-    glDepthMask(s.renderStates[RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
-    glDepthFunc(GlCompare(s.renderStates[RS_ZFUNC]));
+    const auto& rs = s.renderStates;
+    gl_.Enable(GlStateShadow::SCISSOR_TEST, false);
+    gl_.Enable(GlStateShadow::DEPTH_TEST, rs[RS_ZENABLE] && s.depthTarget);
+    gl_.DepthMask(rs[RS_ZWRITEENABLE] != 0);
+    gl_.DepthFunc(GlCompare(rs[RS_ZFUNC]));
 
-    if (s.renderStates[RS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
-        GLenum src = GlBlend(s.renderStates[RS_SRCBLEND]), dst = GlBlend(s.renderStates[RS_DESTBLEND]);
-        if (s.renderStates[RS_SRCBLEND] == BLEND_BOTHSRCALPHA) {
+    gl_.Enable(GlStateShadow::BLEND, rs[RS_ALPHABLENDENABLE] != 0);
+    if (rs[RS_ALPHABLENDENABLE]) {
+        GLenum src = GlBlend(rs[RS_SRCBLEND]), dst = GlBlend(rs[RS_DESTBLEND]);
+        if (rs[RS_SRCBLEND] == BLEND_BOTHSRCALPHA) {
             src = GL_SRC_ALPHA;
             dst = GL_ONE_MINUS_SRC_ALPHA;
-        } else if (s.renderStates[RS_SRCBLEND] == BLEND_BOTHINVSRCALPHA) {
+        } else if (rs[RS_SRCBLEND] == BLEND_BOTHINVSRCALPHA) {
             src = GL_ONE_MINUS_SRC_ALPHA;
             dst = GL_SRC_ALPHA;
         }
-        glBlendFunc(src, dst);
-        glBlendEquation(GlBlendOp(s.renderStates[RS_BLENDOP]));
-    } else {
-        glDisable(GL_BLEND);
+        gl_.BlendFunc(src, dst);
+        gl_.BlendEquation(GlBlendOp(rs[RS_BLENDOP]));
     }
 
     // Culling names the winding on screen with y down; the framebuffer keeps that y
     // direction while GL judges winding with y up, so screen-clockwise is GL-CCW.
-    switch (s.renderStates[RS_CULLMODE]) {
-    case CULL_CW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
-        break;
-    case CULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CCW);
-        glCullFace(GL_BACK);
-        break;
-    default:
-        glDisable(GL_CULL_FACE);
-        break;
+    const uint32_t cull = rs[RS_CULLMODE];
+    gl_.Enable(GlStateShadow::CULL_FACE, cull == CULL_CW || cull == CULL_CCW);
+    if (cull == CULL_CW || cull == CULL_CCW) {
+        gl_.FrontFace(cull == CULL_CW ? GL_CW : GL_CCW);
+        gl_.CullFace(GL_BACK);
     }
 
-    switch (s.renderStates[RS_FILLMODE]) {
-    case FILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case FILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    switch (rs[RS_FILLMODE]) {
+    case FILL_POINT: gl_.PolygonMode(GL_POINT); break;
+    case FILL_WIREFRAME: gl_.PolygonMode(GL_LINE); break;
+    default: gl_.PolygonMode(GL_FILL); break;
     }
 
-    const uint32_t mask = s.renderStates[RS_COLORWRITEENABLE];
-    glColorMask((mask & COLORWRITE_RED) != 0, (mask & COLORWRITE_GREEN) != 0, (mask & COLORWRITE_BLUE) != 0,
-                (mask & COLORWRITE_ALPHA) != 0);
+    gl_.ColorMask(rs[RS_COLORWRITEENABLE]);
 
-    if (s.renderStates[RS_STENCILENABLE] && s.depthTarget) {
-        glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GlCompare(s.renderStates[RS_STENCILFUNC]), static_cast<GLint>(s.renderStates[RS_STENCILREF] & 0xFF),
-                      s.renderStates[RS_STENCILMASK]);
-        glStencilOp(GlStencilOp(s.renderStates[RS_STENCILFAIL]), GlStencilOp(s.renderStates[RS_STENCILZFAIL]),
-                    GlStencilOp(s.renderStates[RS_STENCILPASS]));
-        glStencilMask(s.renderStates[RS_STENCILWRITEMASK]);
-    } else {
-        glDisable(GL_STENCIL_TEST);
+    const bool stencil = rs[RS_STENCILENABLE] && s.depthTarget;
+    gl_.Enable(GlStateShadow::STENCIL_TEST, stencil);
+    if (stencil) {
+        gl_.StencilFunc(GlCompare(rs[RS_STENCILFUNC]), static_cast<GLint>(rs[RS_STENCILREF] & 0xFF),
+                        rs[RS_STENCILMASK]);
+        gl_.StencilOp(GlStencilOp(rs[RS_STENCILFAIL]), GlStencilOp(rs[RS_STENCILZFAIL]),
+                      GlStencilOp(rs[RS_STENCILPASS]));
+        gl_.StencilMask(rs[RS_STENCILWRITEMASK]);
     }
 
-    if (s.renderStates[RS_DITHERENABLE]) glEnable(GL_DITHER);
-    else glDisable(GL_DITHER);
+    gl_.Enable(GlStateShadow::DITHER, rs[RS_DITHERENABLE] != 0);
     // Antialiasing smooths 3D geometry; pre-transformed quads are laid on pixel centres
     // and stay as they are (a full-screen quad would otherwise lose half its edge rows).
-    if (s.renderStates[RS_MULTISAMPLEANTIALIAS] && s.fvf == FVF_MESH) glEnable(GL_MULTISAMPLE);
-    else glDisable(GL_MULTISAMPLE);
+    gl_.Enable(GlStateShadow::MULTISAMPLE, rs[RS_MULTISAMPLEANTIALIAS] && s.fvf == FVF_MESH);
 }
 
 void GlBackend::ApplySampler(const DeviceState& s) {
     if (!samplerDirty_) return;
     samplerDirty_ = false;
     const auto& t = s.stageStates[0];
+    const std::array<uint32_t, 8> states = {t[TSS_MINFILTER],     t[TSS_MIPFILTER],    t[TSS_MAGFILTER],
+                                            t[TSS_ADDRESSU],      t[TSS_ADDRESSV],     t[TSS_MIPMAPLODBIAS],
+                                            t[TSS_MAXMIPLEVEL],   t[TSS_BORDERCOLOR]};
+    for (const Sampler& known : samplers_) {
+        if (known.states == states) {
+            gl_.BindSampler0(known.sampler);
+            return;
+        }
+    }
+    GLuint sampler = 0;
+    glGenSamplers(1, &sampler);
     const bool minLinear = IsLinear(t[TSS_MINFILTER]);
     GLint minFilter;
     switch (t[TSS_MIPFILTER]) {
@@ -225,122 +233,25 @@ void GlBackend::ApplySampler(const DeviceState& s) {
     case TEXF_POINT: minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST; break;
     default: minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR; break;
     }
-    glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, IsLinear(t[TSS_MAGFILTER]) ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GlAddress(t[TSS_ADDRESSU]));
-    glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GlAddress(t[TSS_ADDRESSV]));
-    glSamplerParameterf(sampler_, GL_TEXTURE_LOD_BIAS, BitsFloat(t[TSS_MIPMAPLODBIAS]));
-    glSamplerParameterf(sampler_, GL_TEXTURE_MIN_LOD, static_cast<float>(t[TSS_MAXMIPLEVEL]));
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, IsLinear(t[TSS_MAGFILTER]) ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GlAddress(t[TSS_ADDRESSU]));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GlAddress(t[TSS_ADDRESSV]));
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, BitsFloat(t[TSS_MIPMAPLODBIAS]));
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(t[TSS_MAXMIPLEVEL]));
     float border[4];
-    Color4(t[TSS_BORDERCOLOR], border);
-    glSamplerParameterfv(sampler_, GL_TEXTURE_BORDER_COLOR, border);
-}
-
-void GlBackend::ApplyUniforms(const DeviceState& s) {
-    const GlProgram& p = program_;
-    glUseProgram(p.program);
-    if (transformsDirty_) {
-        transformsDirty_ = false;
-        const Matrix wv = MatrixMultiply(s.world, s.view);
-        glUniformMatrix4fv(p.worldView, 1, GL_FALSE, &wv.m[0][0]);
-        glUniformMatrix4fv(p.projection, 1, GL_FALSE, &s.projection.m[0][0]);
-        float n[9];
-        NormalMatrix(wv, n);
-        glUniformMatrix3fv(p.normalMatrix, 1, GL_FALSE, n);
-        glUniformMatrix4fv(p.texMatrix, 1, GL_FALSE, &s.textureTransforms[0].m[0][0]);
+    GlColor4(t[TSS_BORDERCOLOR], border);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    // The set of sampler states a show uses is small; a pathological caller that keeps
+    // changing the bias or border gets its oldest objects reused.
+    constexpr size_t kMaxSamplers = 64;
+    if (samplers_.size() >= kMaxSamplers) {
+        glDeleteSamplers(1, &samplers_.front().sampler);
+        samplers_.erase(samplers_.begin());
+        gl_.BindSampler0(0);
     }
-    if (lightsDirty_) {
-        lightsDirty_ = false;
-        int count = 0;
-        GLint type[kMaxLights];
-        float diffuse[kMaxLights][4], specular[kMaxLights][4], ambient[kMaxLights][4];
-        float pos[kMaxLights][3], dir[kMaxLights][3], atten[kMaxLights][4], spot[kMaxLights][3];
-        const Matrix& v = s.view;
-        for (uint32_t i = 0; i < kMaxLights; ++i) {
-            if (!s.lightOn[i]) continue;
-            const Light& l = s.lights[i];
-            type[count] = static_cast<GLint>(l.type);
-            std::memcpy(diffuse[count], &l.diffuse, sizeof diffuse[count]);
-            std::memcpy(specular[count], &l.specular, sizeof specular[count]);
-            std::memcpy(ambient[count], &l.ambient, sizeof ambient[count]);
-            const Vector3& P = l.position;
-            const Vector3& D = l.direction;
-            for (int c = 0; c < 3; ++c) {
-                pos[count][c] = P.x * v.m[0][c] + P.y * v.m[1][c] + P.z * v.m[2][c] + v.m[3][c];
-                dir[count][c] = D.x * v.m[0][c] + D.y * v.m[1][c] + D.z * v.m[2][c];
-            }
-            float len = std::sqrt(dir[count][0] * dir[count][0] + dir[count][1] * dir[count][1] +
-                                  dir[count][2] * dir[count][2]);
-            if (len > 0)
-                for (float& c : dir[count]) c /= len;
-            atten[count][0] = l.attenuation0;
-            atten[count][1] = l.attenuation1;
-            atten[count][2] = l.attenuation2;
-            atten[count][3] = l.type == LIGHT_DIRECTIONAL ? 3.4e38f : l.range;
-            spot[count][0] = std::cos(l.theta * 0.5f);
-            spot[count][1] = std::cos(l.phi * 0.5f);
-            spot[count][2] = l.falloff;
-            ++count;
-        }
-        glUniform1i(p.lightCount, count);
-        if (count) {
-            glUniform1iv(p.lightType, count, type);
-            glUniform4fv(p.lightDiffuse, count, &diffuse[0][0]);
-            glUniform4fv(p.lightSpecular, count, &specular[0][0]);
-            glUniform4fv(p.lightAmbient, count, &ambient[0][0]);
-            glUniform3fv(p.lightPos, count, &pos[0][0]);
-            glUniform3fv(p.lightDir, count, &dir[0][0]);
-            glUniform4fv(p.lightAtten, count, &atten[0][0]);
-            glUniform3fv(p.lightSpot, count, &spot[0][0]);
-        }
-    }
-    if (uniformsDirty_) {
-        uniformsDirty_ = false;
-        glUniform1i(p.normalize, s.renderStates[RS_NORMALIZENORMALS] != 0);
-        glUniform1i(p.lighting, s.renderStates[RS_LIGHTING] != 0);
-        glUniform1i(p.colorVertex, s.renderStates[RS_COLORVERTEX] != 0);
-        glUniform1i(p.diffuseSrc, static_cast<GLint>(s.renderStates[RS_DIFFUSEMATERIALSOURCE]));
-        glUniform1i(p.specularSrc, static_cast<GLint>(s.renderStates[RS_SPECULARMATERIALSOURCE]));
-        glUniform1i(p.ambientSrc, static_cast<GLint>(s.renderStates[RS_AMBIENTMATERIALSOURCE]));
-        glUniform1i(p.emissiveSrc, static_cast<GLint>(s.renderStates[RS_EMISSIVEMATERIALSOURCE]));
-        glUniform4fv(p.matDiffuse, 1, &s.material.diffuse.r);
-        glUniform4fv(p.matAmbient, 1, &s.material.ambient.r);
-        glUniform4fv(p.matSpecular, 1, &s.material.specular.r);
-        glUniform4fv(p.matEmissive, 1, &s.material.emissive.r);
-        glUniform1f(p.matPower, s.material.power);
-        float c[4];
-        Color4(s.renderStates[RS_AMBIENT], c);
-        glUniform4fv(p.globalAmbient, 1, c);
-        glUniform1i(p.specularEnable, s.renderStates[RS_SPECULARENABLE] != 0);
-        glUniform1i(p.addSpecular, s.renderStates[RS_SPECULARENABLE] != 0);
-        glUniform1i(p.localViewer, s.renderStates[RS_LOCALVIEWER] != 0);
-
-        const auto& t = s.stageStates[0];
-        glUniform1i(p.texGen, static_cast<GLint>((t[TSS_TEXCOORDINDEX] >> 16) & 3));
-        glUniform1i(p.texTransform, static_cast<GLint>(t[TSS_TEXTURETRANSFORMFLAGS] & 0x1FF));
-        glUniform1i(p.colorOp, static_cast<GLint>(t[TSS_COLOROP]));
-        glUniform1i(p.colorArg1, static_cast<GLint>(t[TSS_COLORARG1]));
-        glUniform1i(p.colorArg2, static_cast<GLint>(t[TSS_COLORARG2]));
-        glUniform1i(p.alphaOp, static_cast<GLint>(t[TSS_ALPHAOP]));
-        glUniform1i(p.alphaArg1, static_cast<GLint>(t[TSS_ALPHAARG1]));
-        glUniform1i(p.alphaArg2, static_cast<GLint>(t[TSS_ALPHAARG2]));
-        Color4(s.renderStates[RS_TEXTUREFACTOR], c);
-        glUniform4fv(p.tfactor, 1, c);
-        glUniform1i(p.alphaTest, s.renderStates[RS_ALPHATESTENABLE] != 0);
-        glUniform1i(p.alphaFunc, static_cast<GLint>(s.renderStates[RS_ALPHAFUNC]));
-        glUniform1f(p.alphaRef, static_cast<float>(s.renderStates[RS_ALPHAREF] & 0xFF));
-        GLint fog = 0;
-        if (s.renderStates[RS_FOGENABLE]) fog = static_cast<GLint>(s.renderStates[RS_FOGTABLEMODE] ? s.renderStates[RS_FOGTABLEMODE] : s.renderStates[RS_FOGVERTEXMODE]);
-        glUniform1i(p.fogMode, fog & 3);
-        Color4(s.renderStates[RS_FOGCOLOR], c);
-        glUniform3fv(p.fogColor, 1, c);
-        glUniform3f(p.fogParams, BitsFloat(s.renderStates[RS_FOGSTART]), BitsFloat(s.renderStates[RS_FOGEND]), BitsFloat(s.renderStates[RS_FOGDENSITY]));
-        const GLuint tex = GlName(s.textures[0]);
-        const bool bound = tex != 0;
-        glUniform1i(p.hasTexture, bound);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, tex);
-    }
+    samplers_.push_back({states, sampler});
+    gl_.BindSampler0(sampler);
 }
 
 }  // namespace zep::gfx
