@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,19 +15,24 @@ namespace zep {
 
 ChildProcess::~ChildProcess() { Wait(); }
 
-int ChildProcess::Start(const std::vector<std::string>& argv, bool feedStdin) {
+int ChildProcess::Start(const std::vector<std::string>& argv, bool feedStdin, bool readStdout) {
     if (pid_ != -1 || argv.empty()) return -1;
     // A child that dies must not take the program down with a broken pipe.
     std::signal(SIGPIPE, SIG_IGN);
     int fds[2] = {-1, -1};
-    if (feedStdin && pipe(fds) != 0) return -1;
+    int out[2] = {-1, -1};
+    if (feedStdin && pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (readStdout && pipe2(out, O_CLOEXEC) != 0) {
+        if (feedStdin) {
+            close(fds[0]);
+            close(fds[1]);
+        }
+        return -1;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (feedStdin) {
-        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addclose(&actions, fds[1]);
-    }
+    if (feedStdin) posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    if (readStdout) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     // A process group of its own: Ctrl-C in the terminal reaches only this program, which
     // then finishes the child's work in order instead of having it cut as well.
     posix_spawnattr_t attributes;
@@ -41,13 +47,38 @@ int ChildProcess::Start(const std::vector<std::string>& argv, bool feedStdin) {
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (feedStdin) close(fds[0]);
+    if (readStdout) close(out[1]);
     if (rc != 0) {
         if (feedStdin) close(fds[1]);
+        if (readStdout) close(out[0]);
         return -1;
     }
     pid_ = pid;
     stdinFd_ = feedStdin ? fds[1] : -1;
+    stdoutFd_ = readStdout ? out[0] : -1;
+    if (stdoutFd_ >= 0) fcntl(stdoutFd_, F_SETFL, fcntl(stdoutFd_, F_GETFL) | O_NONBLOCK);
     return 0;
+}
+
+bool ChildProcess::ReadOutput(std::string& into) {
+    if (stdoutFd_ < 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(stdoutFd_, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        close(stdoutFd_);  // the end, or an error
+        stdoutFd_ = -1;
+        return false;
+    }
+}
+
+void ChildProcess::Signal(int signal) {
+    if (pid_ > 0) kill(-pid_, signal);
 }
 
 int ChildProcess::Write(const void* data, size_t size) {
@@ -66,6 +97,8 @@ int ChildProcess::Write(const void* data, size_t size) {
 int ChildProcess::Wait() {
     if (stdinFd_ >= 0) close(stdinFd_);
     stdinFd_ = -1;
+    if (stdoutFd_ >= 0) close(stdoutFd_);
+    stdoutFd_ = -1;
     if (pid_ == -1) return -1;
     int status = 0;
     pid_t r;

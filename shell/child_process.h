@@ -12,17 +12,26 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Starts argv[0] found on PATH; with feedStdin, Write sends bytes to its input.
-    // 0, or -1 when it cannot be started.
-    int Start(const std::vector<std::string>& argv, bool feedStdin);
+    // Starts argv[0] found on PATH; with feedStdin, Write sends bytes to its input; with
+    // readStdout, its output comes through OutputFd. 0, or -1 when it cannot be started.
+    int Start(const std::vector<std::string>& argv, bool feedStdin, bool readStdout = false);
     // Writes all bytes to the child's input. 0, or -1 when the child is gone.
     int Write(const void* data, size_t size);
+    // The read end of the child's output (non-blocking), or -1.
+    int OutputFd() const { return stdoutFd_; }
+    // Appends what the child has written so far, without waiting. False once its output
+    // has ended.
+    bool ReadOutput(std::string& into);
+    // Sends the signal to the child's process group.
+    void Signal(int signal);
+    bool Running() const { return pid_ != -1; }
     // Closes the input and waits. The exit status, or -1 when it did not exit normally.
     int Wait();
 
 private:
     int pid_ = -1;
     int stdinFd_ = -1;
+    int stdoutFd_ = -1;
 };
 
 // Runs a program to its end; its exit status, or -1.

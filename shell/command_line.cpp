@@ -1,6 +1,9 @@
 // Command-line parsing: one table of options, every value checked, numbers whole and in range.
 #include "shell/command_line.h"
 
+#include "shell/ffmpeg_commands.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -94,14 +97,34 @@ const Option kOptions[] = {
     {"--window", nullptr, "a window even with --shot or --until", nullptr, &CommandLine::window},
     {"--headless", nullptr, "no window, no sound device; runs as fast as it can", nullptr, &CommandLine::headless},
     {"--capture", "OUT", "headless, writing every frame: OUT.mp4|.mkv|.webm is a video\n"
-                         "with the music (ffmpeg), DIR/ (with the slash) a folder of PNG frames",
+                         "with the music (ffmpeg), DIR/ (with the slash) a folder of PNG frames,\n"
+                         "OUT.wav the sound alone (nothing is drawn)",
      [](CommandLine& cl, const char* v) -> std::string {
          if (!*v) return "needs an output file or folder";
          if (CaptureKindOf(v) == CaptureKind::kUnknown)
-             return std::string("cannot write '") + v + "': OUT.mp4, OUT.mkv or OUT.webm for a video, DIR/ for PNG frames";
+             return std::string("cannot write '") + v +
+                    "': OUT.mp4, OUT.mkv or OUT.webm for a video, DIR/ for PNG frames, OUT.wav for the sound";
          cl.capture = v;
          return "";
      }},
+    {"--jobs", "N", "with --capture: cut the show into N time ranges, render each in a\n"
+                    "process of its own and join them (the frames are those of one process)",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!ParseInt(v, 1, 64, cl.jobs)) return "needs a whole number from 1 to 64";
+         return "";
+     }},
+    {"--video-only", nullptr, "with a video --capture: the pictures without the sound (a piece of\n"
+                              "the show for --join)", nullptr, &CommandLine::videoOnly},
+    {"--join", "DIR/", "with a video --capture: draw nothing, join the video pieces in DIR\n"
+                       "(every .mkv and .mp4, in name order) with the show's sound",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!*v) return "needs the folder of the pieces";
+         cl.join = v;
+         return "";
+     }},
+    {"--progress-lines", nullptr, "capture progress as lines \"progress FRAMES SECONDS\" on stdout\n"
+                                  "(what --jobs reads from the processes it starts)", nullptr,
+     &CommandLine::progressLines},
     {"--fps", "N", "frames per second of headless runs (default 60)",
      [](CommandLine& cl, const char* v) -> std::string {
          if (!ParseInt(v, 1, 1000, cl.fps)) return "needs a whole number from 1 to 1000";
@@ -172,6 +195,20 @@ std::string Settle(CommandLine& cl) {
     }
     if (!cl.capture.empty() || !cl.shots.empty() || cl.until >= 0.0 || cl.bench || cl.fpsGiven) cl.headless = true;
     if (cl.bench && !cl.capture.empty()) return "--bench and --capture cannot be combined";
+    const CaptureKind kind = CaptureKindOf(cl.capture);
+    if (cl.jobs > 1) {
+        if (kind == CaptureKind::kNone) return "--jobs needs --capture";
+        if (kind == CaptureKind::kSound) return "--jobs renders pictures; the sound alone needs no jobs";
+        if (kind == CaptureKind::kVideo && IsWebm(cl.capture))
+            return "--jobs joins pieces frame for frame only as .mp4 or .mkv (or DIR/ for PNG frames)";
+        if (!cl.shots.empty()) return "--shot cannot be combined with --jobs";
+        if (cl.videoOnly || !cl.join.empty()) return "--jobs makes the pieces and joins them itself";
+    }
+    if (cl.videoOnly && kind != CaptureKind::kVideo) return "--video-only needs a video --capture";
+    if (!cl.join.empty()) {
+        if (kind != CaptureKind::kVideo) return "--join needs a video --capture (OUT.mp4, OUT.mkv or OUT.webm)";
+        if (cl.videoOnly) return "--join adds the sound; leave out --video-only";
+    }
     return "";
 }
 
@@ -184,7 +221,24 @@ CaptureKind CaptureKindOf(const std::string& out) {
     if (out.back() == '/') return CaptureKind::kFrames;
     for (const char* extension : kVideoExtensions)
         if (EndsWithNoCase(out, extension)) return CaptureKind::kVideo;
+    if (EndsWithNoCase(out, ".wav")) return CaptureKind::kSound;
     return CaptureKind::kUnknown;
+}
+
+std::vector<std::string> ArgumentsWithout(const CommandLine& cl, const std::vector<std::string>& names) {
+    std::vector<std::string> kept;
+    for (size_t i = 1; i < cl.arguments.size(); ++i) {
+        const std::string& arg = cl.arguments[i];
+        const Option* option = FindOption(arg);
+        const bool drop = std::find(names.begin(), names.end(), option ? option->name : arg) != names.end();
+        const bool takesValue = option && option->value && i + 1 < cl.arguments.size();
+        if (!drop) kept.push_back(arg);
+        if (takesValue) {
+            ++i;
+            if (!drop) kept.push_back(cl.arguments[i]);
+        }
+    }
+    return kept;
 }
 
 int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string* error) {

@@ -29,6 +29,10 @@ struct CommandLine {
     double start = 0.0;                    // --start SECONDS: the first demo time shown
     double warmFrom = -1.0;                // --warm-from SECONDS: draw from then (internal)
     std::vector<ShotRequest> shots;        // --shot T:FILE, repeatable
+    int jobs = 1;                          // --jobs N: a capture rendered by N processes
+    bool videoOnly = false;                // --video-only: a video capture without the sound
+    std::string join;                      // --join DIR/: the capture joined from pieces in DIR
+    bool progressLines = false;            // --progress-lines: progress as lines on stdout
     bool trace = false;
     bool bench = false;
     bool check = false;
@@ -39,16 +43,21 @@ struct CommandLine {
 // True when the settings dialog opens: only for a command line without any argument.
 bool OpensDialog(const CommandLine& cl);
 
-enum class CaptureKind { kNone, kVideo, kFrames, kUnknown };
+enum class CaptureKind { kNone, kVideo, kFrames, kSound, kUnknown };
 
-// OUT.mp4, OUT.mkv, OUT.webm (any case) are videos; DIR/ (a trailing slash) is a folder of
-// PNG frames; anything else is kUnknown, which the command line refuses.
+// OUT.mp4, OUT.mkv, OUT.webm (any case) are videos; OUT.wav is the sound alone; DIR/ (a
+// trailing slash) is a folder of PNG frames; anything else is kUnknown, which the
+// command line refuses.
 CaptureKind CaptureKindOf(const std::string& out);
 
 // Parses argv[1..argc-1]. Returns 0, or -1 with a one-line reason in *error.
 // --capture, --shot, --until, --bench and --fps make the run headless unless --window
 // asks for a window (--capture, --bench and --fps only exist headless).
 int ParseCommandLine(int argc, const char* const* argv, CommandLine& out, std::string* error);
+
+// The options of cl as given (without argv[0]) less the named ones and their values:
+// what a run started by this one passes on.
+std::vector<std::string> ArgumentsWithout(const CommandLine& cl, const std::vector<std::string>& names);
 
 // The text printed by --help.
 std::string UsageText();

@@ -1,10 +1,11 @@
-// Where a capture run sends its frames and its sound: a PNG folder or a video via ffmpeg.
+// Where a capture run sends its frames and its sound: PNG frames, a video or the sound.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <cstdio>
 #include <string>
+
+#include "shell/wav_writer.h"
 
 namespace zep {
 
@@ -20,16 +21,20 @@ public:
     virtual uint64_t FramesWritten() const = 0;
     // The number of the next frame in the whole show (frame files are named by it).
     virtual void NumberFrom(uint64_t) {}
+    // True when the sink takes no pictures: the run draws none.
+    virtual bool SoundOnly() const { return false; }
 };
 
 // frame00000.png, frame00001.png, ... in the folder (made if missing), numbered from
 // NumberFrom; sound is dropped.
 std::unique_ptr<FrameSink> MakePngFolderSink(const std::string& folder);
-// A video with the music, by the ffmpeg program: .mp4 and .mkv as H.264 with AAC,
-// .webm as VP9 with Opus.
-std::unique_ptr<FrameSink> MakeVideoSink(const std::string& out, int fps);
-
-// Writes a canonical 44-byte-header WAV of 44100 Hz stereo 16-bit samples. 0 or -1.
-int WriteWavHeader(std::FILE* file, uint32_t sampleFrames);
+// A video by the ffmpeg program: .mp4 and .mkv as H.264 with AAC, .webm as VP9 with
+// Opus; withSound false leaves the sound out (a piece of a show rendered apart).
+std::unique_ptr<FrameSink> MakeVideoSink(const std::string& out, int fps, bool withSound = true);
+// The sound alone as a WAV file; FramesWritten counts the frames it went with.
+std::unique_ptr<FrameSink> MakeSoundSink(const std::string& wav);
+// out from the video pieces in the folder (every .mkv and .mp4 there, in name order) and
+// the sound of the run.
+std::unique_ptr<FrameSink> MakeJoinSink(const std::string& out, const std::string& piecesFolder);
 
 }  // namespace zep

@@ -106,8 +106,12 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
 
     std::unique_ptr<FrameSink> sink;
     const CaptureKind kind = CaptureKindOf(cl.capture);
-    if (kind == CaptureKind::kVideo) sink = MakeVideoSink(cl.capture, cl.fps);
+    if (kind == CaptureKind::kVideo)
+        sink = cl.join.empty() ? MakeVideoSink(cl.capture, cl.fps, !cl.videoOnly) : MakeJoinSink(cl.capture, cl.join);
     if (kind == CaptureKind::kFrames) sink = MakePngFolderSink(cl.capture);
+    if (kind == CaptureKind::kSound) sink = MakeSoundSink(cl.capture);
+    // Runs that keep only the sound draw nothing at all.
+    const bool soundOnly = sink && sink->SoundOnly();
 
     ShotList shots(cl.shots);
     HeadlessFrames frames;
@@ -126,7 +130,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
             // The total: the script's length, or the --until time when that comes first.
             double total = ScriptLength(Commands());
             if (cl.until >= 0.0 && (total < 0.0 || cl.until < total)) total = cl.until;
-            progress = std::make_unique<ProgressBar>(total);
+            progress = std::make_unique<ProgressBar>(total, cl.start, cl.progressLines);
         }
         std::vector<int16_t> samples;
         // With an end time the run ends anyway; without one a wait that cannot end would
@@ -138,6 +142,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
         if (go < 0) status = kExitFailure;
         // Frames are numbered as in a run from the start, so that ranges fit together.
         if (sink) sink->NumberFrom(frame);
+        if (soundOnly) SetFramePhase(FramePhase::kSkipped);
         for (; go > 0; ++frame) {
             if (StopSignal() != 0) break;
             if (cl.until >= 0.0 && NextDemoTime() >= static_cast<float>(cl.until)) break;
@@ -164,7 +169,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
             const size_t n = audio::FramesForVideoFrame(frame, static_cast<unsigned>(cl.fps));
             samples.resize(n * 2);
             audio::GlobalMixer().MixOffline(samples.data(), n);
-            if (sink && frames.any && sink->WriteAudio(samples.data(), n) != 0) {
+            if (sink && (frames.any || soundOnly) && sink->WriteAudio(samples.data(), n) != 0) {
                 status = kExitFailure;
                 break;
             }
@@ -172,6 +177,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
             if (progress) progress->Update(GetDemoTime(), sink->FramesWritten());
         }
         if (progress) progress->Finish(GetDemoTime(), sink->FramesWritten());
+        SetFramePhase(FramePhase::kShown);
         if (AppFrameFailed()) status = kExitFailure;
     }
     AppShutdown();

@@ -23,6 +23,7 @@
 #include "shell/demo_hooks.h"
 #include "shell/endless_wait_watch.h"
 #include "shell/fast_start.h"
+#include "shell/parallel_capture.h"
 #include "shell/shot_list.h"
 #include "shell/stop_signals.h"
 #include "shell/timing_device.h"
@@ -159,6 +160,7 @@ int RunProgram(int argc, const char* const* argv) {
     config.commandLineEmpty = cl.argumentCount == 0;
     config.script = cl.script;
     if (cl.check) return RunCheck(cl);
+    if (cl.jobs > 1) return RunParallelCapture(cl);
     if (cl.headless) return RunHeadless(cl);
     return RunWindowed(cl);
 }

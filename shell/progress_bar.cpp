@@ -22,24 +22,29 @@ int FormatProgress(char* out, int size, double demoTime, double total, uint64_t 
     return std::snprintf(out, static_cast<size_t>(size), "%7.2f s  %llu frames  %.2fx", demoTime, n, speed);
 }
 
-ProgressBar::ProgressBar(double total)
-    : total_(total), start_(std::chrono::steady_clock::now()), last_(start_) {}
+ProgressBar::ProgressBar(double total, double from, bool lines)
+    : total_(total), from_(from), lines_(lines), start_(std::chrono::steady_clock::now()), last_(start_) {}
 
 void ProgressBar::Update(double demoTime, uint64_t frames, bool force) {
     const auto now = std::chrono::steady_clock::now();
     if (!force && drawn_ && now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
     drawn_ = true;
+    if (lines_) {
+        std::printf("progress %llu %.3f\n", static_cast<unsigned long long>(frames), demoTime);
+        std::fflush(stdout);
+        return;
+    }
     const double wall = std::chrono::duration<double>(now - start_).count();
     char line[160];
-    FormatProgress(line, sizeof line, demoTime, total_, frames, wall > 0.0 ? demoTime / wall : 0.0);
+    FormatProgress(line, sizeof line, demoTime, total_, frames, wall > 0.0 ? (demoTime - from_) / wall : 0.0);
     std::fprintf(stderr, "\r%s", line);
     std::fflush(stderr);
 }
 
 void ProgressBar::Finish(double demoTime, uint64_t frames) {
     Update(demoTime, frames, true);
-    std::fputc('\n', stderr);
+    if (!lines_) std::fputc('\n', stderr);
 }
 
 }  // namespace zep

@@ -116,6 +116,7 @@ TEST(CommandLine, CaptureKinds) {
         {"a.mp4", CaptureKind::kVideo},   {"a.mkv", CaptureKind::kVideo},    {"b/a.WebM", CaptureKind::kVideo},
         {"frames/", CaptureKind::kFrames}, {"a.mp4/", CaptureKind::kFrames}, {"frames", CaptureKind::kUnknown},
         {"x.avi", CaptureKind::kUnknown},  {"mp4", CaptureKind::kUnknown},   {"", CaptureKind::kNone},
+        {"s.wav", CaptureKind::kSound},    {"s.WAV", CaptureKind::kSound},
     };
     for (const auto& row : rows) EXPECT_EQ(row.kind, CaptureKindOf(row.out)) << row.out;
 }
@@ -134,6 +135,12 @@ TEST(CommandLine, RefusesBadArguments) {
         {"--bench", "--capture", "x.mp4"},
         {"--window", "--headless"}, {"--window", "--capture", "x.mp4"}, {"--window", "--bench"},
         {"--window", "--fps", "30"},
+        {"--jobs", "4"},      {"--capture", "x.mp4", "--jobs", "0"},  {"--capture", "x.mp4", "--jobs", "65"},
+        {"--capture", "x.webm", "--jobs", "2"},  {"--capture", "x.wav", "--jobs", "2"},
+        {"--capture", "x.mp4", "--jobs", "2", "--shot", "1:a.png"},
+        {"--capture", "x.mp4", "--jobs", "2", "--video-only"},  {"--capture", "f/", "--video-only"},
+        {"--capture", "f/", "--join", "parts/"},  {"--capture", "x.mp4", "--join", "p/", "--video-only"},
+        {"--capture", "x.mp4", "--join", ""},
     };
     for (const auto& args : rows) {
         CommandLine cl;
@@ -147,14 +154,16 @@ TEST(CommandLine, CaptureNamesWhatItCanWrite) {
     CommandLine cl;
     std::string error;
     ASSERT_EQ(-1, Parse({"--capture", "x.avi"}, cl, &error));
-    EXPECT_EQ("--capture: cannot write 'x.avi': OUT.mp4, OUT.mkv or OUT.webm for a video, DIR/ for PNG frames", error);
+    EXPECT_EQ("--capture: cannot write 'x.avi': OUT.mp4, OUT.mkv or OUT.webm for a video, DIR/ for PNG frames, "
+              "OUT.wav for the sound",
+              error);
 }
 
 TEST(CommandLine, UsageNamesEveryOptionOnce) {
     const std::string usage = UsageText();
     for (const char* option : {"--lang", "--bpp", "--aa", "--data", "--script", "--window", "--headless", "--capture",
                                "--fps", "--size", "--until", "--shot", "--bench", "--check", "--trace", "--no-dialog",
-                               "--help", "--version"}) {
+                               "--help", "--version", "--start", "--jobs", "--video-only", "--join"}) {
         const size_t at = usage.find(std::string("  ") + option + " ");
         EXPECT_NE(std::string::npos, at) << option;
         EXPECT_EQ(std::string::npos, usage.find(std::string("  ") + option + " ", at + 1)) << option;

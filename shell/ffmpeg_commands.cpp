@@ -1,0 +1,59 @@
+// ffmpeg command lines, built as argument lists and run without a shell.
+#include "shell/ffmpeg_commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "shell/child_process.h"
+
+namespace zep {
+
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+bool IsWebm(const std::string& out) {
+    const size_t n = std::strlen(".webm");
+    return out.size() >= n && strcasecmp(out.c_str() + out.size() - n, ".webm") == 0;
+}
+
+std::vector<std::string> EncodeCommand(const std::string& size, int fps, const std::string& out) {
+    const std::string rate = std::to_string(fps);
+    std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error", "-f", "rawvideo",
+                                     "-pix_fmt", "bgra", "-s", size, "-r", rate, "-i", "-"};
+    if (IsWebm(out)) {
+        args.insert(args.end(), {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "32", "-deadline", "realtime",
+                                 "-cpu-used", "8"});
+    } else {
+        // A constant quantiser (no rate control carried between frames), a key frame every
+        // second and nowhere else, closed groups.
+        args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-qp", "23", "-g", rate, "-keyint_min",
+                                 rate, "-sc_threshold", "0", "-x264-params", "open-gop=0"});
+    }
+    args.insert(args.end(), {"-pix_fmt", "yuv420p", FileUrl(out)});
+    return args;
+}
+
+int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::string& wav, const std::string& out,
+                         const std::string& listFile) {
+    if (pieces.empty()) return -1;
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
+    if (pieces.size() == 1) {
+        args.insert(args.end(), {"-i", FileUrl(pieces[0])});
+    } else {
+        std::FILE* list = std::fopen(listFile.c_str(), "w");
+        if (!list) return -1;
+        for (const std::string& piece : pieces) {
+            // The list's quoting: a quote ends the string, so it is written as '\''.
+            std::string quoted;
+            for (char c : piece) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+            std::fprintf(list, "file '%s'\n", quoted.c_str());
+        }
+        if (std::fclose(list) != 0) return -1;
+        args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", FileUrl(listFile)});
+    }
+    args.insert(args.end(), {"-i", FileUrl(wav), "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a",
+                             IsWebm(out) ? "libopus" : "aac", "-b:a", "192k", FileUrl(out)});
+    return RunProgramAndWait(args) == 0 ? 0 : -1;
+}
+
+}  // namespace zep

@@ -1,0 +1,26 @@
+// The ffmpeg command lines of captures: encoding pictures, and joining pictures and sound.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zep {
+
+// ffmpeg reads a name beginning with '-' as an option and "proto:..." as a protocol; the
+// file: prefix makes any user-given name a plain file.
+std::string FileUrl(const std::string& path);
+
+bool IsWebm(const std::string& out);
+
+// Encodes raw BGRA frames of size ("WxH") at fps from its input into out: H.264 (VP9
+// for .webm). The H.264 stream is cut into closed groups of one second that start on
+// whole seconds and keep no state from one group to the next, so pieces of the show
+// encoded apart and joined are the very stream of one encoding of it.
+std::vector<std::string> EncodeCommand(const std::string& size, int fps, const std::string& out);
+
+// Joins the video of the pieces, in order, with the sound of wav into out, copying the
+// pictures and encoding the sound (AAC; Opus for .webm). With one piece it is read as
+// it is; several are read through a list written to listFile.
+int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::string& wav, const std::string& out,
+                         const std::string& listFile);
+
+}  // namespace zep
