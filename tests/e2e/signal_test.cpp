@@ -1,6 +1,7 @@
 // SIGINT and SIGTERM end a run as Escape does: a capture keeps what it has, finished.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -27,6 +28,15 @@ protected:
 
     fs::path dir_;
 };
+
+// The frame count of the last progress line on stderr ("...  740 frames  2.41x"), or 0.
+unsigned long FramesShown(const std::string& err) {
+    const size_t at = err.rfind(" frames");
+    if (at == std::string::npos) return 0;
+    size_t start = at;
+    while (start > 0 && std::isdigit(static_cast<unsigned char>(err[start - 1]))) --start;
+    return start < at ? std::stoul(err.substr(start, at - start)) : 0;
+}
 
 // Seconds of each stream of a video, by ffprobe.
 std::vector<double> StreamSeconds(const fs::path& dir, const fs::path& video) {
@@ -64,7 +74,12 @@ TEST_F(StopSignalTest, EachRunEndsWithTheSignalsStatus) {
         ASSERT_TRUE(run.Started());
         // Under way: a few frames drawn (and, for a capture, written).
         ASSERT_TRUE(WaitUntil(60, [&] { return run.Err().find(row.ready) != std::string::npos; })) << row.args[0];
-        WaitUntil(0.5, [] { return false; });  // a few more frames
+        // A few more frames: a capture waits for its progress line to count them, so that a
+        // slow machine still cuts a video of some length.
+        if (row.ready == std::string("frames"))
+            ASSERT_TRUE(WaitUntil(60, [&] { return FramesShown(run.Err()) >= 20; })) << run.Err();
+        else
+            WaitUntil(0.5, [] { return false; });
         run.SignalGroup(row.signal);
         const Outcome end = run.Finish(30);
         EXPECT_EQ(row.status, end.status) << row.args[0] << "\n" << end.err;

@@ -155,7 +155,9 @@ TEST(Make3pxCameras, EachReaderGivesTheFilesOwnCamera) {
         float fov = 0;
         Pose(scene, index, p, axes, fov);
         EXPECT_NEAR(fov, row.fieldOfView, 0.02) << what;
-        if (row.nearPlane > 0) EXPECT_NEAR(scene.cameras[index].nearPlane, row.nearPlane, 1e-4) << what;
+        if (row.nearPlane > 0) {
+            EXPECT_NEAR(scene.cameras[index].nearPlane, row.nearPlane, 1e-4) << what;
+        }
         if (!row.placed) continue;
         ExpectNear(p, row.position, 2e-3, what + " position");
         ExpectNear(Row(axes, 2), row.forward, 2e-3, what + " forward");
