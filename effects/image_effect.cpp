@@ -8,6 +8,8 @@
 
 #include "demosys/command_checks.h"
 #include "effects/command_words.h"
+#include "platform/report/diagnostics.h"
+#include "platform/report/message_box.h"
 #include "platform/report/show_error.h"
 #include "render/texture_manager.h"
 
@@ -75,9 +77,12 @@ int ImageEffect::LoadFrames(const char* text) {
         }
         if (words.Is(word, "_")) continue;
         const std::string path = StemPath("data/images/", words[word]);
+        const unsigned before = ErrorsRaised();
         frames[i] = LoadImage(path.c_str());
         if (frames[i] < 0) {
-            ShowError("Error loading %s", path.c_str());
+            // A picture that is there but refused has said why, at its file.
+            ReportMessage("ERROR", ("Error loading " + path).c_str(),
+                          ErrorsRaised() > before ? Severity::kNote : Severity::kError);
             return -1;
         }
     }

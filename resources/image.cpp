@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/report/diagnostics.h"
+#include "resources/read_limits.h"
 #include "resources/vfs.h"
 
 namespace zep {
@@ -21,6 +23,34 @@ uint32_t Le32(const uint8_t* p) {
 }
 
 void SetName(char (&name)[32], const char* text) { std::snprintf(name, sizeof name, "%s", text); }
+
+// Stores why the data is refused (when the caller asked) and answers -1.
+int Refuse(std::string* why, const char* format, unsigned long long a = 0, unsigned long long b = 0,
+           unsigned long long c = 0, unsigned long long d = 0) {
+    if (why) {
+        char text[160];
+        std::snprintf(text, sizeof text, format, a, b, c, d);
+        *why = text;
+    }
+    return -1;
+}
+
+// A picture's size as its header gives it, against kMaxPictureSide.
+int RefuseLargePicture(std::string* why, unsigned long long w, unsigned long long h) {
+    return Refuse(why, "a picture of %llu x %llu pixels, larger than the limit of %llu x %llu", w, h,
+                  kMaxPictureSide, kMaxPictureSide);
+}
+
+// Reads and decodes a picture file; reports a refusal (not a missing file) at the file.
+template <typename Decode>
+int LoadPicture(const char* path, Decode decode) {
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes, kPictureReadLimit) != 0) return -1;
+    std::string why;
+    if (decode(bytes, &why) == 0) return 0;
+    if (!why.empty()) Diagnose(Severity::kError, path, 0, "%s", why.c_str());
+    return -1;
+}
 
 }  // namespace
 
@@ -85,19 +115,19 @@ int Image::LoadImageFile(const char* path) {
 }
 
 int Image::LoadTga(const char* path, bool keepAlpha) {
-    std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, bytes) != 0) return -1;
-    return DecodeTga(bytes.data(), bytes.size(), keepAlpha);
+    return LoadPicture(path, [&](const std::vector<uint8_t>& bytes, std::string* why) {
+        return DecodeTga(bytes.data(), bytes.size(), keepAlpha, why);
+    });
 }
 
 int Image::LoadBmp(const char* path) {
-    std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, bytes) != 0) return -1;
-    return DecodeBmp(bytes.data(), bytes.size());
+    return LoadPicture(path, [&](const std::vector<uint8_t>& bytes, std::string* why) {
+        return DecodeBmp(bytes.data(), bytes.size(), why);
+    });
 }
 
-int Image::DecodeTga(const uint8_t* data, size_t size, bool keepAlpha) {
-    if (!data || size < 18) return -1;
+int Image::DecodeTga(const uint8_t* data, size_t size, bool keepAlpha, std::string* why) {
+    if (!data || size < 18) return Refuse(why, "a TGA file of %llu bytes, shorter than its 18-byte header", size);
     const uint8_t idLength = data[0];
     const uint8_t colourMapType = data[1];
     const uint8_t imageType = data[2];
@@ -105,17 +135,22 @@ int Image::DecodeTga(const uint8_t* data, size_t size, bool keepAlpha) {
     const uint32_t h = Le16(data + 14);
     const uint8_t depth = data[16];
     const bool topFirst = (data[17] & 0x20) != 0;
-    if (colourMapType != 0 || (imageType != 2 && imageType != 10)) return -1;
-    if (depth != 24 && depth != 32) return -1;
+    if (colourMapType != 0 || (imageType != 2 && imageType != 10))
+        return Refuse(why, "TGA image type %llu with colour-map type %llu: only types 2 and 10, without a map, are read",
+                      imageType, colourMapType);
+    if (depth != 24 && depth != 32) return Refuse(why, "TGA pixel depth %llu: only 24 and 32 are read", depth);
+    if (w > kMaxPictureSide || h > kMaxPictureSide) return RefuseLargePicture(why, w, h);
     size_t at = 18 + idLength;
-    if (at > size) return -1;
+    if (at > size) return Refuse(why, "an identification field of %llu bytes, past the end of the file", idLength);
     const size_t bpp = depth / 8;
     const size_t count = size_t{w} * h;
     const size_t remaining = size - at;
     // Never allocate more than the file can fill: raw data needs every byte, and a
     // run-length packet of 1 + bpp bytes gives at most 128 pixels.
-    if (imageType == 2 && count > remaining / bpp) return -1;
-    if (imageType == 10 && count > 0 && (remaining / (1 + bpp)) * 128 + 128 < count) return -1;
+    if (imageType == 2 && count > remaining / bpp)
+        return Refuse(why, "pixel data of %llu bytes, too short for %llu x %llu pixels", remaining, w, h);
+    if (imageType == 10 && count > 0 && (remaining / (1 + bpp)) * 128 + 128 < count)
+        return Refuse(why, "run-length data of %llu bytes, too short for %llu x %llu pixels", remaining, w, h);
 
     ImageDesc desc;
     desc.width = w;
@@ -166,8 +201,8 @@ int Image::DecodeTga(const uint8_t* data, size_t size, bool keepAlpha) {
     return 0;
 }
 
-int Image::DecodeBmp(const uint8_t* data, size_t size) {
-    if (!data || size < 54) return -1;
+int Image::DecodeBmp(const uint8_t* data, size_t size, std::string* why) {
+    if (!data || size < 54) return Refuse(why, "a BMP file of %llu bytes, shorter than its 54 bytes of headers", size);
     const uint32_t dataOffset = Le32(data + 10);
     const uint8_t* info = data + 14;
     const uint32_t headerSize = Le32(info);
@@ -176,17 +211,32 @@ int Image::DecodeBmp(const uint8_t* data, size_t size) {
     const uint16_t bitCount = Le16(info + 14);
     const uint32_t compression = Le32(info + 16);
     const uint32_t coloursUsed = Le32(info + 32);
-    if ((bitCount != 8 && bitCount != 24) || compression != 0) return -1;
+    if ((bitCount != 8 && bitCount != 24) || compression != 0)
+        return Refuse(why, "BMP of %llu bits per pixel, compression %llu: only 8 and 24 bits, uncompressed, are read",
+                      bitCount, compression);
     // Top-down files (negative height) and negative widths are refused.
-    if (w < 0 || h < 0) return -1;
+    if (w < 0 || h < 0) return Refuse(why, "a BMP whose width or height is negative");
+    if (static_cast<uint32_t>(w) > kMaxPictureSide || static_cast<uint32_t>(h) > kMaxPictureSide)
+        return RefuseLargePicture(why, static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+    // The headers must fit the file, and the pixels come after them (and after the
+    // palette of an 8-bit picture), never from inside them.
+    if (headerSize < 40 || headerSize > size - 14)
+        return Refuse(why, "an information header of %llu bytes in a file of %llu bytes", headerSize, size);
+    const size_t paletteAt = 14 + size_t{headerSize};
+    const size_t paletteEntries = bitCount != 8 ? 0 : coloursUsed == 0 || coloursUsed > 256 ? 256 : coloursUsed;
+    const size_t headersEnd = paletteAt + 4 * paletteEntries;
+    if (headersEnd > size) return Refuse(why, "a palette of %llu colours past the end of the file", paletteEntries);
+    if (dataOffset < headersEnd || dataOffset > size)
+        return Refuse(why, "pixel data at byte %llu, not between the end of the headers (%llu) and of the file (%llu)",
+                      dataOffset, headersEnd, size);
     const size_t bpp = bitCount / 8;
     const size_t rowBytes = static_cast<size_t>(w) * bpp;
     const size_t paddedRow = (rowBytes + 3) & ~size_t{3};
-    if (dataOffset > size) return -1;
     // Every row needs its pixels in the file (the last one may lack its padding).
     if (h > 0 && rowBytes > 0) {
         const size_t available = size - dataOffset;
-        if (available < rowBytes || static_cast<size_t>(h) - 1 > (available - rowBytes) / paddedRow) return -1;
+        if (available < rowBytes || static_cast<size_t>(h) - 1 > (available - rowBytes) / paddedRow)
+            return Refuse(why, "pixel data of %llu bytes, too short for %llu x %llu pixels", available, w, h);
     }
 
     ImageDesc desc;
@@ -197,11 +247,7 @@ int Image::DecodeBmp(const uint8_t* data, size_t size) {
     if (bitCount == 8) {
         // The palette follows the information header, whatever its version; a file with
         // fewer colours leaves the other entries black.
-        const size_t paletteAt = 14 + std::max<uint32_t>(headerSize, 40);
-        size_t entries = coloursUsed == 0 || coloursUsed > 256 ? 256 : coloursUsed;
-        if (paletteAt > size) entries = 0;
-        else entries = std::min(entries, (size - paletteAt) / 4);
-        for (size_t i = 0; i < entries; ++i) palette->entries[i] = Le32(data + paletteAt + i * 4);
+        for (size_t i = 0; i < paletteEntries; ++i) palette->entries[i] = Le32(data + paletteAt + i * 4);
         palette->format = FormatX8R8G8B8;
     }
     for (int32_t r = 0; rowBytes > 0 && r < h; ++r) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace zep {
 
@@ -59,12 +60,16 @@ public:
     ImageDesc GetDesc() const { return ImageDesc{width, height, pitch, format}; }
 
     // By extension: "TGA", "BMP", or neither (path + ".TGA", then path + ".BMP"). 0 or -1.
+    // A missing file is not reported (the caller says what it was looking for); a file
+    // that is there but refused is, at the file, with the reason.
     int LoadImageFile(const char* path);
     int LoadTga(const char* path, bool keepAlpha);
     int LoadBmp(const char* path);
-    // The same readers over bytes in memory.
-    int DecodeTga(const uint8_t* data, size_t size, bool keepAlpha);
-    int DecodeBmp(const uint8_t* data, size_t size);
+    // The same readers over bytes in memory. A picture larger than kMaxPictureSide either
+    // way is refused before its pixels are allocated. On -1, *why (when given) says what
+    // is wrong with the data, or stays empty.
+    int DecodeTga(const uint8_t* data, size_t size, bool keepAlpha, std::string* why = nullptr);
+    int DecodeBmp(const uint8_t* data, size_t size, std::string* why = nullptr);
 
     // Clipped copy of a rectangle of `source` (same format) to (dx, dy). 0 or -1.
     int CopyRect(const Image& source, int sx, int sy, int w, int h, int dx, int dy);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "resources/read_limits.h"
 #include "resources/vfs.h"
 
 namespace zep {
@@ -149,6 +150,7 @@ int ParseTagged(TaggedDocument& document, const char* text, TaggedError* error) 
         LineCounter lines(text);
         const char* cursor = text;
         TaggedToken token;
+        size_t nodes = 0;
         for (;;) {
             const char* before = cursor;
             const int got = NextTaggedToken(&cursor, &token);
@@ -165,6 +167,10 @@ int ParseTagged(TaggedDocument& document, const char* text, TaggedError* error) 
             TaggedNode* top = stack.back();
             // Tags and strings start one character after their bracket or quote.
             const int line = lines.LineAt(token.start);
+            if (token.kind != kTokenClose && ++nodes > kMaxTaggedNodes) {
+                return fail(line, "more than " + std::to_string(kMaxTaggedNodes) +
+                                      " elements and values, the limit of a document");
+            }
             auto add = [&](int32_t kind) {
                 auto node = std::make_unique<TaggedNode>(kind);
                 node->line = line;
@@ -214,8 +220,9 @@ int ParseTagged(TaggedDocument& document, const char* text, TaggedError* error) 
 int ReadTaggedFile(TaggedDocument& document, const char* path, TaggedError* error) {
     document.root.reset();
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(path, bytes) != 0) {
-        if (error) *error = TaggedError{0, "cannot be read"};
+    std::string refused;
+    if (ReadWholeFile(path, bytes, kTaggedReadLimit, &refused) != 0) {
+        if (error) *error = TaggedError{0, refused.empty() ? "cannot be read" : refused};
         return -1;
     }
     try {

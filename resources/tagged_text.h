@@ -63,11 +63,12 @@ struct TaggedError {
     std::string reason;
 };
 
-// Reads the whole file through OpenFile and parses it. 0 or -1 (with `error` filled when
-// given).
+// Reads the whole file through OpenFile (at most kTaggedReadLimit) and parses it. 0 or -1
+// (with `error` filled when given).
 int ReadTaggedFile(TaggedDocument& document, const char* path, TaggedError* error = nullptr);
 // Parses NUL-terminated text. 0, or -1 (document empty; `error` filled when given) when an
-// element is left open, a closing tag does not match, or a token is malformed.
+// element is left open, a closing tag does not match, a token is malformed, or the
+// document holds more than kMaxTaggedNodes elements and values (read_limits.h).
 int ParseTagged(TaggedDocument& document, const char* text, TaggedError* error = nullptr);
 // 1 with a token, 0 at the end of the text, -1 for a malformed token; after 0 or -1 the
 // cursor is set to null.

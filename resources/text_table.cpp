@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/report/diagnostics.h"
 #include "platform/report/show_error.h"
 #include "resources/tagged_text.h"
 #include "resources/vfs.h"
@@ -64,8 +65,22 @@ int LoadTextTable(const char* path) {
 int LoadTextTableFile(const char* path) {
     FreeTextTable();
     gTexts.Init(1);
+    // Whatever goes wrong is about this file.
+    const std::string file = NormalisedPath(path);
+    const DiagnosticPlace place(file);
     TaggedDocument document;
-    if (ReadTaggedFile(document, path) != 0) return -1;
+    TaggedError error;
+    if (ReadTaggedFile(document, path, &error) != 0) {
+        VfsFile* there = OpenFile(path, "rb");
+        if (!there) {
+            DiagnoseHere(Severity::kError, "no such file: the texts of this language are missing");
+        } else {
+            Diagnose(Severity::kError, file.c_str(), error.line, "%s", error.reason.c_str());
+        }
+        CloseFile(there);
+        return -1;
+    }
+    if (!error.reason.empty()) Diagnose(Severity::kWarning, file.c_str(), error.line, "%s", error.reason.c_str());
     for (const auto& child : document.root->children) {
         if (!IsElement(child.get(), "TEXT")) continue;
         const TaggedNode* id = FindChild(child.get(), "ID");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/files/find_files.h"
+#include "platform/report/diagnostics.h"
 #include "resources/zip_provider.h"
 
 namespace zep {
@@ -250,14 +251,27 @@ int CloseFile(VfsFile* file) {
     return 0;
 }
 
-int ReadWholeFile(const char* path, std::vector<uint8_t>& out) {
+bool FitsReadLimit(const char* path, uint64_t size, const ReadLimit& limit, std::string* refused) {
+    if (size <= limit.bytes) return true;
+    char text[160];
+    std::snprintf(text, sizeof text, "%llu bytes, more than the limit of %zu MiB for %s",
+                  static_cast<unsigned long long>(size), limit.bytes / kMiB, limit.kind);
+    if (refused) {
+        *refused = text;
+    } else {
+        Diagnose(Severity::kError, path, 0, "%s", text);
+    }
+    return false;
+}
+
+int ReadWholeFile(const char* path, std::vector<uint8_t>& out, const ReadLimit& limit, std::string* refused) {
     out.clear();
     VfsFile* file = OpenFile(path, "rb");
     if (!file) return -1;
     int result = -1;
     if (file->Seek(0, 2) == 0) {
         const long size = file->Tell();
-        if (size >= 0 && file->Seek(0, 0) == 0) {
+        if (size >= 0 && FitsReadLimit(path, static_cast<uint64_t>(size), limit, refused) && file->Seek(0, 0) == 0) {
             try {
                 out.resize(static_cast<size_t>(size));
                 result = size == 0 || file->Read(out.data(), static_cast<size_t>(size), 1) == 1 ? 0 : -1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "resources/handle_table.h"
+#include "resources/read_limits.h"
 
 namespace zep {
 
@@ -89,8 +90,12 @@ VfsFile* OpenFile(const char* path, const char* mode);
 int CloseFile(VfsFile* file);
 
 // Reads a whole file (seek to the end, tell, seek to the start, one read) into `out`.
-// 0, or -1 when the file is missing or cannot be read in full.
-int ReadWholeFile(const char* path, std::vector<uint8_t>& out);
+// 0, or -1 when the file is missing, cannot be read in full, or is larger than the limit:
+// that refusal goes into *refused when given, else it is reported at the file.
+int ReadWholeFile(const char* path, std::vector<uint8_t>& out, const ReadLimit& limit = kDataReadLimit,
+                  std::string* refused = nullptr);
+// True when `size` bytes fit the limit; otherwise the same refusal as ReadWholeFile's.
+bool FitsReadLimit(const char* path, uint64_t size, const ReadLimit& limit, std::string* refused = nullptr);
 
 // Directory listing, one at a time process-wide: a provider that has the directory as an
 // entry takes it over; otherwise the plain directory is listed.

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/report/diagnostics.h"
+#include "resources/read_limits.h"
 #include "resources/zip_memory_io.h"
 
 namespace zep {
@@ -35,7 +37,7 @@ int ZipFile::Open(const char*, const char*) {
     if (!archive_) return -1;
     unz_file_info info{};
     if (unzGetCurrentFileInfo(Unz(archive_), &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return -1;
-    size_ = static_cast<uint32_t>(info.uncompressed_size);
+    size_ = info.uncompressed_size;
     if (unzOpenCurrentFile(Unz(archive_)) != UNZ_OK) return -1;
     entryOpen_ = true;
     position_ = 0;
@@ -63,7 +65,16 @@ size_t ZipFile::Read(void* buffer, size_t itemSize, size_t count) {
         done += static_cast<size_t>(got);
         position_ += got;
     }
+    if (static_cast<uint64_t>(position_) >= size_ && !ChecksumMatches()) return 0;
     return done / itemSize;
+}
+
+bool ZipFile::ChecksumMatches() {
+    if (!entryOpen_) return true;
+    entryOpen_ = false;
+    if (unzCloseCurrentFile(Unz(archive_)) != UNZ_CRCERROR) return true;
+    DiagnoseHere(Severity::kError, "checksum mismatch in %s entry %s", archiveName_.c_str(), entry_.c_str());
+    return false;
 }
 
 long ZipFile::Write(const void*, size_t, size_t) { return -1; }
@@ -74,8 +85,12 @@ int ZipFile::Seek(long offset, int origin) {
     if (!archive_) return -1;
     int64_t target = offset;
     if (origin == 1) target = position_ + offset;
-    else if (origin == 2) target = int64_t{size_} + offset;
+    else if (origin == 2) target = static_cast<int64_t>(std::min<uint64_t>(size_, INT64_MAX / 2)) + offset;
     if (target < 0) return -1;
+    // Past the limit only a byte is inflated, to tell data that goes on from an entry
+    // that claims more than it holds.
+    const bool overLimit = static_cast<uint64_t>(target) > kMaxArchiveEntryBytes;
+    if (overLimit) target = static_cast<int64_t>(kMaxArchiveEntryBytes) + 1;
     // Decompress from the start up to the target through a bounded scratch buffer, so a
     // declared size never decides how much is allocated.
     std::vector<char> scratch;
@@ -100,6 +115,11 @@ int ZipFile::Seek(long offset, int origin) {
         done += got;
     }
     position_ = done;
+    if (overLimit && done == target) {
+        DiagnoseHere(Severity::kError, "%s entry %s inflates to more than the limit of %llu MiB", archiveName_.c_str(),
+                     entry_.c_str(), static_cast<unsigned long long>(kMaxArchiveEntryBytes / kMiB));
+        return -1;
+    }
     return 0;
 }
 
@@ -213,7 +233,7 @@ VfsFile* ZipProvider::OpenEntry(const char* path, const char* mode) {
         unzClose(archive);
         return nullptr;
     }
-    auto* file = new ZipFile(archive);
+    auto* file = new ZipFile(archive, archivePath_, index_[at].name);
     if (file->Open(path, mode) != 0) {
         delete file;  // closes the handle
         return nullptr;

@@ -13,26 +13,37 @@ namespace zep {
 class ZipFile final : public VfsFile {
 public:
     // `archive` is an open minizip handle already moved to the entry; the file owns it.
-    explicit ZipFile(void* archive) : archive_(archive) {}
+    // Messages name the entry as `entry` of the archive `archiveName`.
+    explicit ZipFile(void* archive, std::string archiveName = "archive", std::string entry = "")
+        : archive_(archive), archiveName_(std::move(archiveName)), entry_(std::move(entry)) {}
     ~ZipFile() override;
     int Open(const char* path, const char* mode) override;
     int Close() override;
+    // A read that delivers the entry's last byte also checks the entry's checksum: on a
+    // mismatch it is reported and the read fails.
     size_t Read(void* buffer, size_t itemSize, size_t count) override;
     long Write(const void* buffer, size_t itemSize, size_t count) override;
     long Tell() override;
-    // Restarts decompression from the entry's start and reads up to the target.
+    // Restarts decompression from the entry's start and reads up to the target. An entry
+    // whose data goes on past kMaxArchiveEntryBytes is refused there, with a message:
+    // seeking to its end (to learn its size) fails.
     int Seek(long offset, int origin) override;
     int Printf(const char* text) override;
     int Flush() override;
     // Lines end with a carriage return (the following byte is dropped).
     char* Gets(char* buffer, int size) override;
 
-    uint32_t Size() const { return size_; }
+    uint64_t Size() const { return size_; }
 
 private:
+    // After the last byte: closes the entry, which compares its checksum. False on a mismatch.
+    bool ChecksumMatches();
+
     void* archive_ = nullptr;
+    std::string archiveName_;
+    std::string entry_;
     int64_t position_ = 0;
-    uint32_t size_ = 0;
+    uint64_t size_ = 0;  // as the entry declares it
     bool entryOpen_ = false;
 };
 

@@ -106,8 +106,11 @@ int GxAppInit() {
     }
     if (config.check) return 0;
     SetTextSuffix(settings.textSuffix);
+    const unsigned textErrorsBefore = ErrorsRaised();
     if (LoadTextTable("data/texts/text.txt") != 0) {
-        ShowError("Error loading data/texts/text.txt");
+        // The table has said, at its file, why it could not be read.
+        ReportMessage("ERROR", "Error loading data/texts/text.txt",
+                      ErrorsRaised() > textErrorsBefore ? Severity::kNote : Severity::kError);
         return -1;
     }
     return 0;

@@ -19,10 +19,14 @@ int LoadScript(const char* path) {
         ShowError("File not found %s", path);
         return -1;
     }
-    file->Seek(0, 2);
+    const bool seeked = file->Seek(0, 2) == 0;
     const long size = file->Tell();
+    if (seeked && size >= 0 && !FitsReadLimit(path, static_cast<uint64_t>(size), kScriptReadLimit)) {
+        CloseFile(file);
+        return -1;
+    }
     file->Seek(0, 0);
-    char* buffer = size >= 0 ? new (std::nothrow) char[static_cast<size_t>(size) + 1] : nullptr;
+    char* buffer = seeked && size >= 0 ? new (std::nothrow) char[static_cast<size_t>(size) + 1] : nullptr;
     // A zero-byte script fails here too: reading zero bytes does not deliver one item.
     if (!buffer || file->Read(buffer, static_cast<size_t>(size), 1) != 1) {
         ShowError("Error reading script from %s", path);
@@ -46,10 +50,9 @@ int LoadTune(Tune* tune, const char* path) {
         ShowError("Error file not found %s", path);
         return -1;
     }
-    file->Seek(0, 2);
+    const bool seeked = file->Seek(0, 2) == 0;
     const long size = file->Tell();
-    // A tune holds at most 4 GiB - 1 bytes.
-    if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX || !tune) {
+    if (!seeked || size < 0 || !tune || !FitsReadLimit(path, static_cast<uint64_t>(size), kMusicReadLimit)) {
         CloseFile(file);
         return -1;
     }

@@ -3,7 +3,11 @@
 
 #include <SDL2/SDL.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "demosys/music_layer.h"
@@ -127,7 +131,46 @@ int RunWindowed(const CommandLine& cl) {
     return status;
 }
 
+namespace {
+
+// The rasteriser runs a thread per core, and each thread's first allocation would give
+// it a malloc arena of its own with 64 MiB of address space reserved: under an
+// address-space limit (ulimit -v) those reservations, not the show, exhaust it. Two
+// arenas serve the few allocations those threads make.
+void ShareMallocArenas() { mallopt(M_ARENA_MAX, 2); }
+
+// Below this address-space limit the software rasteriser's driver itself fails (it
+// crashes in its own allocations while making its context or textures) before the
+// program can report anything; the shipped show needs some 620 MiB of address space.
+constexpr rlim_t kLeastAddressSpace = rlim_t{640} << 20;
+
+// False, after a message, when an address-space limit leaves too little room to run.
+bool EnoughAddressSpace() {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kLeastAddressSpace)
+        return true;
+    Diagnose(Severity::kError, nullptr, 0,
+             "the address-space limit (ulimit -v) of %llu MiB is below the %llu MiB a run needs",
+             static_cast<unsigned long long>(limit.rlim_cur >> 20),
+             static_cast<unsigned long long>(kLeastAddressSpace >> 20));
+    return false;
+}
+
+}  // namespace
+
 int RunProgram(int argc, const char* const* argv) {
+    ShareMallocArenas();
+    // An allocation that fails anywhere ends the run with a message, not a crash; what
+    // the stack owns (a capture's files) is finished on the way out.
+    try {
+        return RunProgramOrThrow(argc, argv);
+    } catch (const std::bad_alloc&) {
+        Diagnose(Severity::kError, nullptr, 0, "out of memory: an allocation failed, the run ends");
+        return kExitFailure;
+    }
+}
+
+int RunProgramOrThrow(int argc, const char* const* argv) {
     CommandLine cl;
     std::string error;
     if (ParseCommandLine(argc, argv, cl, &error) != 0) {
@@ -159,6 +202,7 @@ int RunProgram(int argc, const char* const* argv) {
     AppConfig& config = Config();
     config.commandLineEmpty = cl.argumentCount == 0;
     config.script = cl.script;
+    if (!EnoughAddressSpace()) return kExitFailure;
     if (cl.check) return RunCheck(cl);
     if (cl.jobs > 1) return RunParallelCapture(cl);
     if (cl.headless) return RunHeadless(cl);

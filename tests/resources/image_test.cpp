@@ -102,10 +102,12 @@ TEST_F(ImageFileTest, NameWithoutKnownExtensionTriesTgaThenBmp) {
 
 std::vector<uint8_t> Tga(uint8_t type, uint16_t w, uint16_t h, uint8_t depth, uint8_t descriptor,
                          const std::vector<uint8_t>& body) {
-    std::vector<uint8_t> f = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
-                              static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), depth, descriptor};
-    f.insert(f.end(), body.begin(), body.end());
+    const uint8_t header[18] = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8),
+                                static_cast<uint8_t>(h), static_cast<uint8_t>(h >> 8), depth, descriptor};
+    std::vector<uint8_t> f(sizeof header + body.size());
+    std::copy(header, header + sizeof header, f.begin());
+    std::copy(body.begin(), body.end(), f.begin() + sizeof header);
     return f;
 }
 
@@ -130,21 +132,36 @@ TEST(Tga, RefusedKinds) {
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
+        const char* why;  // the start of the reason given
     } cases[] = {
-        {"colour map", [] { auto f = Tga(2, 1, 1, 24, 0, {1, 2, 3}); f[1] = 1; return f; }()},
-        {"type 1", Tga(1, 1, 1, 24, 0, {1, 2, 3})},
-        {"type 3", Tga(3, 1, 1, 24, 0, {1, 2, 3})},
-        {"depth 16", Tga(2, 1, 1, 16, 0, {1, 2})},
-        {"depth 8", Tga(2, 1, 1, 8, 0, {1})},
-        {"short header", std::vector<uint8_t>(17, 0)},
-        {"short pixels", Tga(2, 2, 2, 32, 0, std::vector<uint8_t>(15, 0))},
-        {"huge raw", Tga(2, 65535, 65535, 32, 0, std::vector<uint8_t>(64, 0))},
-        {"huge run-length", Tga(10, 65535, 65535, 32, 0, {0xFF, 1, 2, 3, 4})},
-        {"id past the end", [] { auto f = Tga(2, 1, 1, 24, 0, {1, 2, 3}); f[0] = 200; return f; }()},
+        {"colour map", [] { auto f = Tga(2, 1, 1, 24, 0, {1, 2, 3}); f[1] = 1; return f; }(), "TGA image type 2 with colour-map type 1"},
+        {"type 1", Tga(1, 1, 1, 24, 0, {1, 2, 3}), "TGA image type 1"},
+        {"type 3", Tga(3, 1, 1, 24, 0, {1, 2, 3}), "TGA image type 3"},
+        {"depth 16", Tga(2, 1, 1, 16, 0, {1, 2}), "TGA pixel depth 16"},
+        {"depth 8", Tga(2, 1, 1, 8, 0, {1}), "TGA pixel depth 8"},
+        {"short header", std::vector<uint8_t>(17, 0), "a TGA file of 17 bytes"},
+        {"short pixels", Tga(2, 2, 2, 32, 0, std::vector<uint8_t>(15, 0)), "pixel data of 15 bytes, too short for 2 x 2"},
+        {"huge raw", Tga(2, 65535, 65535, 32, 0, std::vector<uint8_t>(64, 0)),
+         "a picture of 65535 x 65535 pixels, larger than the limit of 4096 x 4096"},
+        {"huge run-length", Tga(10, 65535, 65535, 32, 0, {0xFF, 1, 2, 3, 4}), "a picture of 65535 x 65535 pixels"},
+        {"one pixel over the limit", Tga(2, 1, 4097, 24, 0, std::vector<uint8_t>(3 * 4097, 0)), "a picture of 1 x 4097"},
+        {"short run-length", Tga(10, 4096, 4096, 32, 0, {0xFF, 1, 2, 3, 4}), "run-length data of 5 bytes"},
+        {"id past the end", [] { auto f = Tga(2, 1, 1, 24, 0, {1, 2, 3}); f[0] = 200; return f; }(), "an identification field"},
     };
     for (const auto& c : cases) {
         Image image;
-        EXPECT_EQ(image.DecodeTga(c.file.data(), c.file.size(), true), -1) << c.what;
+        std::string why;
+        EXPECT_EQ(image.DecodeTga(c.file.data(), c.file.size(), true, &why), -1) << c.what;
+        EXPECT_EQ(0u, why.find(c.why)) << c.what << ": " << why;
+    }
+    // The largest picture allowed, from a few hundred KB of run-length packets.
+    {
+        std::vector<uint8_t> packets;
+        for (int i = 0; i < 4096 * 4096 / 128; ++i) packets.insert(packets.end(), {0xFF, 1, 2, 3, 4});
+        const auto bomb = Tga(10, 4096, 4096, 32, 0, packets);
+        Image image;
+        ASSERT_EQ(image.DecodeTga(bomb.data(), bomb.size(), true), 0);
+        EXPECT_EQ(image.width, 4096u);
     }
     // Empty pictures read as empty images.
     for (uint8_t type : {2, 10}) {
@@ -163,28 +180,39 @@ TEST(Tga, RefusedKinds) {
 
 TEST(Bmp, RefusedKinds) {
     const auto good = Bytes("bmp24.bmp");
-    auto patched = [&](size_t at, std::vector<uint8_t> bytes) {
-        auto f = good;
+    const auto good8 = Bytes("bmp8.bmp");
+    auto patched = [](std::vector<uint8_t> f, size_t at, std::vector<uint8_t> bytes) {
         std::copy(bytes.begin(), bytes.end(), f.begin() + at);
         return f;
     };
     struct Case {
         const char* what;
         std::vector<uint8_t> file;
+        const char* why;  // the start of the reason given
     } cases[] = {
-        {"4 bits", patched(28, {4, 0})},
-        {"16 bits", patched(28, {16, 0})},
-        {"32 bits", patched(28, {32, 0})},
-        {"compressed", patched(30, {1, 0, 0, 0})},
-        {"top-down", patched(22, {0xFE, 0xFF, 0xFF, 0xFF})},
-        {"huge", patched(18, {0xFF, 0xFF, 0xFF, 0x0F})},
-        {"data offset past the end", patched(10, {0xFF, 0xFF, 0, 0})},
-        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 53)},
-        {"short rows", std::vector<uint8_t>(good.begin(), good.end() - 4)},
+        {"4 bits", patched(good, 28, {4, 0}), "BMP of 4 bits per pixel"},
+        {"16 bits", patched(good, 28, {16, 0}), "BMP of 16 bits per pixel"},
+        {"32 bits", patched(good, 28, {32, 0}), "BMP of 32 bits per pixel"},
+        {"compressed", patched(good, 30, {1, 0, 0, 0}), "BMP of 24 bits per pixel, compression 1"},
+        {"top-down", patched(good, 22, {0xFE, 0xFF, 0xFF, 0xFF}), "a BMP whose width or height is negative"},
+        {"huge", patched(good, 18, {0xFF, 0xFF, 0xFF, 0x0F}), "a picture of 268435455 x"},
+        {"one pixel over the limit", patched(good, 18, {0x01, 0x10, 0, 0}), "a picture of 4097 x"},
+        {"data offset past the end", patched(good, 10, {0xFF, 0xFF, 0, 0}), "pixel data at byte 65535, not between"},
+        {"data offset 0: pixels from its own headers", patched(good, 10, {0, 0, 0, 0}),
+         "pixel data at byte 0, not between the end of the headers (54)"},
+        {"data offset inside the information header", patched(good, 10, {30, 0, 0, 0}), "pixel data at byte 30"},
+        {"data offset inside the palette", patched(good8, 10, {60, 0, 0, 0}), "pixel data at byte 60"},
+        {"information header of 0xFFFFFFF0 bytes", patched(good, 14, {0xF0, 0xFF, 0xFF, 0xFF}),
+         "an information header of 4294967280 bytes"},
+        {"information header of 0 bytes", patched(good, 14, {0, 0, 0, 0}), "an information header of 0 bytes"},
+        {"short header", std::vector<uint8_t>(good.begin(), good.begin() + 53), "a BMP file of 53 bytes"},
+        {"short rows", std::vector<uint8_t>(good.begin(), good.end() - 4), "pixel data of"},
     };
     for (const auto& c : cases) {
         Image image;
-        EXPECT_EQ(image.DecodeBmp(c.file.data(), c.file.size()), -1) << c.what;
+        std::string why;
+        EXPECT_EQ(image.DecodeBmp(c.file.data(), c.file.size(), &why), -1) << c.what;
+        EXPECT_EQ(0u, why.find(c.why)) << c.what << ": " << why;
     }
     // The last row may lack its padding.
     Image image;
