@@ -167,6 +167,12 @@ const Option kOptions[] = {
          return "";
      }},
     {"--bench", nullptr, "headless run printing frame-time statistics as JSON", nullptr, &CommandLine::bench},
+    {"--loops", "N", "headless, the whole show N times in one process (start-up to\n"
+                     "shutdown), each loop's peak memory on stderr: a soak",
+     [](CommandLine& cl, const char* v) -> std::string {
+         if (!ParseInt(v, 1, 100000, cl.loops)) return "needs a whole number from 1 to 100000";
+         return "";
+     }},
     {"--check", nullptr, "load everything the script names without playing; list each problem\n"
                          "as FILE:LINE: message, then their count; exit 1 when one is an\n"
                          "error (the languages --lang did not name only give warnings)",
@@ -191,9 +197,11 @@ std::string Settle(CommandLine& cl) {
         if (!cl.capture.empty()) return "--capture runs without a window; leave out --window";
         if (cl.bench) return "--bench runs without a window; leave out --window";
         if (cl.fpsGiven) return "--fps sets the rate of runs without a window; leave out --window";
+        if (cl.loops > 1) return "--loops runs without a window; leave out --window";
         return "";
     }
-    if (!cl.capture.empty() || !cl.shots.empty() || cl.until >= 0.0 || cl.bench || cl.fpsGiven) cl.headless = true;
+    if (!cl.capture.empty() || !cl.shots.empty() || cl.until >= 0.0 || cl.bench || cl.fpsGiven || cl.loops > 1)
+        cl.headless = true;
     if (cl.bench && !cl.capture.empty()) return "--bench and --capture cannot be combined";
     const CaptureKind kind = CaptureKindOf(cl.capture);
     if (cl.jobs > 1) {
@@ -209,6 +217,7 @@ std::string Settle(CommandLine& cl) {
         if (kind != CaptureKind::kVideo) return "--join needs a video --capture (OUT.mp4, OUT.mkv or OUT.webm)";
         if (cl.videoOnly) return "--join adds the sound; leave out --video-only";
     }
+    if (cl.loops > 1 && !cl.capture.empty()) return "--loops and --capture cannot be combined";
     return "";
 }
 

@@ -33,6 +33,7 @@ struct CommandLine {
     bool videoOnly = false;                // --video-only: a video capture without the sound
     std::string join;                      // --join DIR/: the capture joined from pieces in DIR
     bool progressLines = false;            // --progress-lines: progress as lines on stdout
+    int loops = 1;                         // --loops N: the whole show N times (headless)
     bool trace = false;
     bool bench = false;
     bool check = false;

@@ -23,6 +23,7 @@
 #include "shell/fast_start.h"
 #include "shell/frame_sink.h"
 #include "shell/frame_stats.h"
+#include "shell/memory_use.h"
 #include "shell/program.h"
 #include "shell/progress_bar.h"
 #include "shell/script_length.h"
@@ -71,55 +72,10 @@ int RunHeadlessToStart(const CommandLine& cl, VirtualClock& clock, uint64_t& fra
     return go;
 }
 
-}  // namespace
-
-int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
-    const StopSignalScope stopSignals;
-    // No window: the device draws on a hidden surface, without a display unless asked.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    HoldVideo();
-    VirtualClock clock(0);
-    SetClockSource(&clock);
-    audio::GlobalMixer().SelectOutput(audio::OutputKind::Offline);
-    SetMusicSystem(&GlobalMusicLayer());
-
-    AppConfig& config = Config();
-    config.headless = true;
-    config.width = static_cast<uint32_t>(cl.width);
-    config.height = static_cast<uint32_t>(cl.height);
-    // A hidden window of the requested size gives the back buffer its size.
-    if (CreateHiddenWindow(config.width, config.height) != 0) {
-        ReportMessage("Error", "Cannot make the off-screen surface");
-        SetClockSource(nullptr);
-        return kExitFailure;
-    }
-    SetDisplayWindow(MainWindow());
-    InstallDemoHooks();
-
-    FrameStats ownStats;
-    FrameStats& stats = statsOut ? *statsOut : ownStats;
-    InstallGlDevice();
-    if (cl.bench) {
-        InstallTimingDevice();
-        SetRenderTimingStats(&stats);
-    }
-
-    std::unique_ptr<FrameSink> sink;
-    const CaptureKind kind = CaptureKindOf(cl.capture);
-    if (kind == CaptureKind::kVideo)
-        sink = cl.join.empty() ? MakeVideoSink(cl.capture, cl.fps, !cl.videoOnly) : MakeJoinSink(cl.capture, cl.join);
-    if (kind == CaptureKind::kFrames) sink = MakePngFolderSink(cl.capture);
-    if (kind == CaptureKind::kSound) sink = MakeSoundSink(cl.capture);
-    // Runs that keep only the sound draw nothing at all.
-    const bool soundOnly = sink && sink->SoundOnly();
-
-    ShotList shots(cl.shots);
-    HeadlessFrames frames;
-    frames.sink = sink.get();
-    frames.shots = &shots;
-    SetFrameObserver(GrabFrame, &frames);
-    SetReportOnce(true);  // a problem met every frame is reported once
-
+// One show, start-up to shutdown: frames until the script ends, the run is told to stop,
+// or a wait can never end. The run's status.
+int PlayShow(const CommandLine& cl, VirtualClock& clock, FrameStats& stats, FrameSink* sink, bool soundOnly,
+             HeadlessFrames& frames) {
     int status = kExitShowEnded;
     if (GxAppInit() != 0) {
         ReportMessage("Error", "GxAppInit() Failed", Severity::kNote);
@@ -181,6 +137,68 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
         if (AppFrameFailed()) status = kExitFailure;
     }
     AppShutdown();
+    return status;
+}
+
+}  // namespace
+
+int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
+    const StopSignalScope stopSignals;
+    // No window: the device draws on a hidden surface, without a display unless asked.
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    HoldVideo();
+    VirtualClock clock(0);
+    SetClockSource(&clock);
+    audio::GlobalMixer().SelectOutput(audio::OutputKind::Offline);
+    SetMusicSystem(&GlobalMusicLayer());
+
+    AppConfig& config = Config();
+    config.headless = true;
+    config.width = static_cast<uint32_t>(cl.width);
+    config.height = static_cast<uint32_t>(cl.height);
+    // A hidden window of the requested size gives the back buffer its size.
+    if (CreateHiddenWindow(config.width, config.height) != 0) {
+        ReportMessage("Error", "Cannot make the off-screen surface");
+        SetClockSource(nullptr);
+        return kExitFailure;
+    }
+    SetDisplayWindow(MainWindow());
+    InstallDemoHooks();
+
+    FrameStats ownStats;
+    FrameStats& stats = statsOut ? *statsOut : ownStats;
+    InstallGlDevice();
+    if (cl.bench) {
+        InstallTimingDevice();
+        SetRenderTimingStats(&stats);
+    }
+
+    std::unique_ptr<FrameSink> sink;
+    const CaptureKind kind = CaptureKindOf(cl.capture);
+    if (kind == CaptureKind::kVideo)
+        sink = cl.join.empty() ? MakeVideoSink(cl.capture, cl.fps, !cl.videoOnly) : MakeJoinSink(cl.capture, cl.join);
+    if (kind == CaptureKind::kFrames) sink = MakePngFolderSink(cl.capture);
+    if (kind == CaptureKind::kSound) sink = MakeSoundSink(cl.capture);
+    // Runs that keep only the sound draw nothing at all.
+    const bool soundOnly = sink && sink->SoundOnly();
+
+    ShotList shots(cl.shots);
+    HeadlessFrames frames;
+    frames.sink = sink.get();
+    frames.shots = &shots;
+    SetFrameObserver(GrabFrame, &frames);
+    SetReportOnce(true);  // a problem met every frame is reported once
+
+    int status = kExitShowEnded;
+    // The whole show, start-up to shutdown, once or --loops times (a soak: each loop's
+    // peak memory is said, so a loop that keeps what it should give back shows).
+    for (int loop = 1; loop <= cl.loops; ++loop) {
+        if (cl.loops > 1) ResetPeakResident();
+        status = PlayShow(cl, clock, stats, sink.get(), soundOnly, frames);
+        if (cl.loops > 1)
+            std::fprintf(stderr, "loop %d of %d: peak %.1f MiB resident\n", loop, cl.loops, PeakResidentMiB());
+        if (status != kExitShowEnded || StopSignal() != 0) break;
+    }
     SetReportOnce(false);
     SetFrameObserver(nullptr, nullptr);
     SetRenderTimingStats(nullptr);
