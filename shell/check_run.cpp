@@ -157,9 +157,12 @@ void CheckLanguages(const char* chosen) {
             if (auto* text = dynamic_cast<TextEffect*>(e)) text->text = nullptr;
         FreeTextTable();
         SetTextSuffix(order[i].c_str());
+        const unsigned textErrorsBefore = ErrorsRaised();
         withoutTexts = LoadTextTable("data/texts/text.txt") != 0;
         if (withoutTexts) {
-            ShowError("Error loading data/texts/text%s", order[i].c_str());
+            // The table says why at its file; this follows from it.
+            ReportMessage("ERROR", ("Error loading data/texts/text" + order[i]).c_str(),
+                          ErrorsRaised() > textErrorsBefore ? Severity::kNote : Severity::kError);
             if (i > 0) continue;  // the rest of the script is still checked once
         }
         if (i > 0) {
