@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/report/show_error.h"
+#include "resources/read_limits.h"
 #include "resources/vfs.h"
 #include "scene/scene.h"
 
@@ -399,11 +400,15 @@ int Scene::Read(VfsFile* file, std::string* why) {
     if (why) why->clear();
     if (!file) return -1;
     // Read to the end in chunks rather than asking for the size: works on any stream,
-    // and what is held never exceeds what the file really has.
+    // and what is held never exceeds what the file really has, nor the limit.
     std::vector<uint8_t> bytes;
     constexpr size_t kChunk = 1 << 16;
     for (;;) {
         const size_t at = bytes.size();
+        if (at > kSceneReadLimit.bytes) {
+            if (why) *why = "more than the limit of " + std::to_string(kSceneReadLimit.bytes / kMiB) + " MiB for a scene";
+            return -1;
+        }
         bytes.resize(at + kChunk);
         const size_t got = file->Read(bytes.data() + at, 1, kChunk);
         bytes.resize(at + got);
