@@ -21,7 +21,8 @@ int LoadScript(const char* path) {
     }
     const bool seeked = file->Seek(0, 2) == 0;
     const long size = file->Tell();
-    if (seeked && size >= 0 && !FitsReadLimit(path, static_cast<uint64_t>(size), kScriptReadLimit)) {
+    if (seeked && size >= 0 &&
+        !FitsReadLimit(NormalisedPath(path).c_str(), static_cast<uint64_t>(size), kScriptReadLimit)) {
         CloseFile(file);
         return -1;
     }
@@ -52,7 +53,8 @@ int LoadTune(Tune* tune, const char* path) {
     }
     const bool seeked = file->Seek(0, 2) == 0;
     const long size = file->Tell();
-    if (!seeked || size < 0 || !tune || !FitsReadLimit(path, static_cast<uint64_t>(size), kMusicReadLimit)) {
+    if (!seeked || size < 0 || !tune ||
+        !FitsReadLimit(NormalisedPath(path).c_str(), static_cast<uint64_t>(size), kMusicReadLimit)) {
         CloseFile(file);
         return -1;
     }

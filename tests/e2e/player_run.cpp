@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stb_image.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,8 +39,10 @@ Outcome RunIn(const fs::path& dir, std::vector<std::string> argv) {
     pid_t pid = -1;
     if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        struct rusage usage {};
+        wait4(pid, &status, 0, &usage);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.peakKb = usage.ru_maxrss;
     }
     posix_spawn_file_actions_destroy(&actions);
     run.out = ReadAll(outPath);
@@ -77,9 +80,11 @@ Outcome Running::Finish(double seconds) {
     Outcome run;
     if (pid_ <= 0) return run;
     int status = 0;
-    const bool ended = WaitUntil(seconds, [&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+    struct rusage usage {};
+    const bool ended = WaitUntil(seconds, [&] { return wait4(pid_, &status, WNOHANG, &usage) == pid_; });
     if (ended) {
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.peakKb = usage.ru_maxrss;
     } else {
         ::kill(-pid_, SIGKILL);
         waitpid(pid_, &status, 0);

@@ -15,8 +15,9 @@ namespace e2e {
 namespace fs = std::filesystem;
 
 struct Outcome {
-    int status = -1;
+    int status = -1;  // -1: it did not exit by itself (a signal, or a time limit)
     std::string out, err;
+    long peakKb = -1;  // the program's peak resident memory
 };
 
 std::string ReadAll(const fs::path& path);

@@ -1,0 +1,256 @@
+// The player and --check on hostile copies of the small show: each run ends in time, with
+// its message and exit status, within a memory bound (and, in the sanitizer build, clean).
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/player_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every run ends within this many seconds of wall time (the sanitizer build on a busy
+// machine included) ...
+constexpr double kTimeLimit = 60.0;
+// ... and stays within this peak resident memory: the allowed 4096 x 4096 picture is the
+// most a case holds. AddressSanitizer's shadow and quarantine about double it.
+constexpr long kPeakLimitMiB = kSanitized ? 1024 : 512;
+
+void Write(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Le(std::string& out, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 32-bit top-left run-length TGA of w x h pixels from packets of 128 equal pixels: a
+// few hundred KB for the largest allowed picture.
+std::string RunLengthTga(uint32_t w, uint32_t h) {
+    std::string t(18, '\0');
+    t[2] = 10;
+    t[12] = static_cast<char>(w & 0xFF);
+    t[13] = static_cast<char>(w >> 8);
+    t[14] = static_cast<char>(h & 0xFF);
+    t[15] = static_cast<char>(h >> 8);
+    t[16] = 32;
+    t[17] = 0x20;
+    const uint64_t packets = (uint64_t{w} * h + 127) / 128;
+    t.reserve(t.size() + packets * 5);
+    for (uint64_t i = 0; i < packets; ++i) t.append("\xFF\x40\x80\xC0\xFF", 5);
+    return t;
+}
+
+// A 24-bit 4 x 4 BMP with its pixel offset and information-header size as given.
+std::string Bmp24(uint32_t pixelOffset, uint32_t infoSize) {
+    std::string b = "BM";
+    Le(b, 54 + 64, 4);
+    Le(b, 0, 4);
+    Le(b, pixelOffset, 4);
+    Le(b, infoSize, 4);
+    Le(b, 4, 4);
+    Le(b, 4, 4);
+    Le(b, 1, 2);
+    Le(b, 24, 2);
+    for (int i = 0; i < 6; ++i) Le(b, 0, 4);
+    b.append(64, '\x7F');
+    return b;
+}
+
+// A .3PX scene of the right version whose object count no file could hold.
+std::string ImpossibleScene() {
+    std::string s;
+    Le(s, 6, 4);
+    Le(s, 0xFFFFFFF0u, 4);
+    s.append(64, '\0');
+    return s;
+}
+
+// Packs the tree's data/ into data.dat (and removes data/). An entry named `bomb` is
+// replaced by that many zero bytes, deflated; the entry named `badChecksum` is stored
+// declaring a checksum that is not its own.
+struct Packing {
+    std::string bomb;
+    uint64_t bombBytes = 0;
+    std::string badChecksum;
+};
+
+void Pack(const fs::path& tree, const Packing& packing) {
+    zipFile zip = zipOpen((tree / "data.dat").c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zip, nullptr);
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(tree / "data"))
+        if (e.is_regular_file()) files.push_back(e.path());
+    for (const fs::path& file : files) {
+        const std::string name = fs::relative(file, tree).generic_string();
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        zip_fileinfo info{};
+        const bool raw = name == packing.badChecksum;
+        ASSERT_EQ(zipOpenNewFileInZip2(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, raw ? 0 : Z_DEFLATED,
+                                       1, raw ? 1 : 0),
+                  ZIP_OK);
+        if (name == packing.bomb) {
+            const std::string zeros(1 << 20, '\0');
+            for (uint64_t done = 0; done < packing.bombBytes; done += zeros.size())
+                ASSERT_EQ(zipWriteInFileInZip(zip, zeros.data(), static_cast<unsigned>(zeros.size())), ZIP_OK);
+        } else if (!bytes.empty()) {
+            ASSERT_EQ(zipWriteInFileInZip(zip, bytes.data(), static_cast<unsigned>(bytes.size())), ZIP_OK);
+        }
+        if (raw) {
+            ASSERT_EQ(zipCloseFileInZipRaw(zip, bytes.size(), 0x12345678u), ZIP_OK);
+        } else {
+            ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+        }
+    }
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+    fs::remove_all(tree / "data");
+}
+
+struct Case {
+    const char* name;
+    std::function<void(const fs::path& tree)> breakIt;  // changes a copy of the small show
+    std::vector<std::string> args;                      // besides --data TREE; {dir} is the scratch folder
+    int status;
+    std::vector<std::string> says;  // each appears in stderr
+};
+
+const std::string kShortSong = "LOADMP3 MUSIC\nPLAYMP3\nSYNCTIME 1\nSYNCTIME 20\nFXSTART IMAGE_00\n";
+const std::string kModuleSong = "LOADMUSIC MODULE\nPLAYMUSIC LOOP\nSYNC 2 0\nSYNC 200 0\n";
+
+void Script(const fs::path& tree, const std::string& text) { Write(tree / "data" / "script.txt", text); }
+void Module(const fs::path& tree) {
+    fs::create_directories(tree / "data" / "music");
+    fs::copy_file(fs::path(SHOW_ROOT) / "data" / "music" / "zep01.xm", tree / "data" / "music" / "zep01.xm");
+}
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        // Waits that cannot end: the test show's MP3 is 14.03 s long.
+        {"mp3 shorter than the script", [](const fs::path& t) { Script(t, kShortSong); }, {"--headless"}, 1,
+         {"data/script.txt:4: SYNCTIME 20.00 waits past the end of the MP3 stream (14.03 s long); the run ends here"}},
+        {"mp3 shorter than the script, checked", [](const fs::path& t) { Script(t, kShortSong); }, {"--check"}, 1,
+         {"data/script.txt:4: SYNCTIME 20.00 waits past the end of the MP3 stream (14.03 s long)"}},
+        {"mp3 shorter than the script, captured", [](const fs::path& t) { Script(t, kShortSong); },
+         {"--capture", "{dir}/frames/", "--fps", "5"}, 1, {"data/script.txt:4: SYNCTIME 20.00 waits past the end"}},
+        {"an order the module never reaches",
+         [](const fs::path& t) {
+             Module(t);
+             Script(t, kModuleSong);
+         },
+         {"--headless"}, 1, {"data/script.txt:4: SYNC 200 0 waits for order 200, but the module has"}},
+        {"an order the module never reaches, checked",
+         [](const fs::path& t) {
+             Module(t);
+             Script(t, kModuleSong);
+         },
+         {"--check"}, 1, {"data/script.txt:4: SYNC 200 0 waits for order 200, but the module has"}},
+        {"a wait on music that is not playing", [](const fs::path& t) { Script(t, "LOADMP3 MUSIC\nSYNCTIME 1\n"); },
+         {"--headless"}, 1, {"data/script.txt:2: SYNCTIME 1.00 waits for the MP3 stream, which is not playing"}},
+        // Memory: pictures, archives, documents, scripts.
+        {"a run-length TGA bomb",
+         [](const fs::path& t) { Write(t / "data" / "images" / "stripes.tga", RunLengthTga(20000, 20000)); },
+         {"--check"}, 1, {"a picture of 20000 x 20000 pixels, larger than the limit of 4096 x 4096"}},
+        {"the largest picture allowed",
+         [](const fs::path& t) { Write(t / "data" / "images" / "stripes.tga", RunLengthTga(4096, 4096)); },
+         {"--check"}, 0, {"check: 0 problems"}},
+        {"a zip bomb in data.dat",
+         [](const fs::path& t) { Pack(t, Packing{"data/images/stripes.tga", (256u << 20) + (32u << 20), ""}); },
+         {"--check"}, 1, {"data.dat entry data/images/stripes.tga inflates to more than the limit of 256 MiB"}},
+        {"a data.dat entry with a bad checksum", [](const fs::path& t) { Pack(t, Packing{"", 0, "data/script.txt"}); },
+         {"--headless"}, 1, {"checksum mismatch in data.dat entry data/script.txt"}},
+        {"a shader file of a million values",
+         [](const fs::path& t) {
+             std::string values;
+             for (int i = 0; i <= (1 << 20); ++i) values += "1 ";
+             Write(t / "data" / "shaders" / "big.txt", values);
+         },
+         {"--check"}, 1, {"data/shaders/big.txt:1: more than 1048576 elements and values, the limit of a document"}},
+        {"a script of more than 4 MiB",
+         [](const fs::path& t) { Script(t, "// " + std::string(4u << 20, 'x') + "\nWAIT 1\n"); }, {"--headless"}, 1,
+         {"data/script.txt: 4194315 bytes, more than the limit of 4 MiB for a script"}},
+        // Pictures that read their pixels from their own headers.
+        {"a BMP whose pixels start at byte 0",
+         [](const fs::path& t) {
+             fs::remove(t / "data" / "images" / "stripes.tga");
+             Write(t / "data" / "images" / "stripes.bmp", Bmp24(0, 40));
+         },
+         {"--check"}, 1, {"pixel data at byte 0, not between the end of the headers (54)"}},
+        {"a BMP whose information header is 0xFFFFFFF0 bytes",
+         [](const fs::path& t) {
+             fs::remove(t / "data" / "images" / "stripes.tga");
+             Write(t / "data" / "images" / "stripes.bmp", Bmp24(54, 0xFFFFFFF0u));
+         },
+         {"--check"}, 1, {"an information header of 4294967280 bytes"}},
+        // Messages that name the file and the reason.
+        {"a missing text table", [](const fs::path& t) { fs::remove(t / "data" / "texts" / "text_eng.txt"); },
+         {"--headless"}, 1, {"data/texts/text_eng.txt: no such file: the texts of this language are missing"}},
+        {"a scene with an impossible object count",
+         [](const fs::path& t) {
+             Write(t / "data" / "scenesbin" / "bad.3px", ImpossibleScene());
+             Script(t, "FXCOMMAND ESCENA_00 LOAD BAD\nWAIT 1\n");
+         },
+         {"--headless"}, 1, {"data/scenesbin/bad.3px: ESCENA_00 cannot read it: at byte 4: object count 4294967280"}},
+        {"an MP3 that is not one",
+         [](const fs::path& t) { Write(t / "data" / "zep01.mp3", std::string(4096, '\x5A')); }, {"--headless"}, 1,
+         {"Error loading tune: MUSIC"}},
+    };
+    return cases;
+}
+
+TEST(HostileTreeTest, EachEndsInTimeWithItsMessageAndStatus) {
+    const fs::path dir = MakeScratchFolder();
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        const fs::path tree = dir / "tree";
+        fs::remove_all(tree);
+        fs::create_directories(tree);
+        fs::copy(fs::path(E2E_TREE) / "data", tree / "data", fs::copy_options::recursive);
+        c.breakIt(tree);
+        std::vector<std::string> argv = {ZEP01_BINARY, "--data", tree.string()};
+        for (std::string arg : c.args) {
+            if (const size_t at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir.string());
+            argv.push_back(arg);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        Running run(dir, argv);
+        ASSERT_TRUE(run.Started());
+        const Outcome end = run.Finish(kTimeLimit);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("%-52s status %d  %5.1f s  peak %6.1f MiB\n", c.name, end.status, took.count(), end.peakKb / 1024.0);
+        EXPECT_EQ(c.status, end.status) << end.err.substr(0, 2000);
+        for (const std::string& line : c.says) EXPECT_NE(std::string::npos, end.err.find(line)) << end.err.substr(0, 2000);
+        EXPECT_LE(end.peakKb, kPeakLimitMiB * 1024) << "peak resident memory";
+        EXPECT_EQ(std::string::npos, end.err.find("Sanitizer")) << end.err.substr(0, 4000);
+        // A capture cut short keeps its frames and nothing else.
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp")) << e.path();
+        fs::remove_all(dir / "frames");
+    }
+    fs::remove_all(dir);
+}
+
+}  // namespace
