@@ -81,8 +81,7 @@ int ImageEffect::LoadFrames(const char* text) {
         frames[i] = LoadImage(path.c_str());
         if (frames[i] < 0) {
             // A picture that is there but refused has said why, at its file.
-            ReportMessage("ERROR", ("Error loading " + path).c_str(),
-                          ErrorsRaised() > before ? Severity::kNote : Severity::kError);
+            ReportFailureAfter(before, "ERROR", ("Error loading " + path).c_str());
             return -1;
         }
     }

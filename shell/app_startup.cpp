@@ -109,8 +109,7 @@ int GxAppInit() {
     const unsigned textErrorsBefore = ErrorsRaised();
     if (LoadTextTable("data/texts/text.txt") != 0) {
         // The table has said, at its file, why it could not be read.
-        ReportMessage("ERROR", "Error loading data/texts/text.txt",
-                      ErrorsRaised() > textErrorsBefore ? Severity::kNote : Severity::kError);
+        ReportFailureAfter(textErrorsBefore, "ERROR", "Error loading data/texts/text.txt");
         return -1;
     }
     return 0;

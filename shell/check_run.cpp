@@ -161,8 +161,7 @@ void CheckLanguages(const char* chosen) {
         withoutTexts = LoadTextTable("data/texts/text.txt") != 0;
         if (withoutTexts) {
             // The table says why at its file; this follows from it.
-            ReportMessage("ERROR", ("Error loading data/texts/text" + order[i]).c_str(),
-                          ErrorsRaised() > textErrorsBefore ? Severity::kNote : Severity::kError);
+            ReportFailureAfter(textErrorsBefore, "ERROR", ("Error loading data/texts/text" + order[i]).c_str());
             if (i > 0) continue;  // the rest of the script is still checked once
         }
         if (i > 0) {
