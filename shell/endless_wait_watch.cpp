@@ -22,7 +22,7 @@ bool EndlessWaitWatch::Check() {
     }
     if (told_ != current) {
         told_ = current;
-        Diagnose(Severity::kWarning, script.c_str(), line, "%s; Escape ends the show", what.c_str());
+        Diagnose(Severity::kWarning, script.c_str(), line, "%s; %s", what.c_str(), endsBy_);
     }
     return false;
 }

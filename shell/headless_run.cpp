@@ -91,7 +91,7 @@ int PlayShow(const CommandLine& cl, VirtualClock& clock, FrameStats& stats, Fram
         std::vector<int16_t> samples;
         // With an end time the run ends anyway; without one a wait that cannot end would
         // keep it going forever.
-        EndlessWaitWatch endlessWait(cl.until < 0.0);
+        EndlessWaitWatch endlessWait(cl.until < 0.0, "the run goes on to its --until time");
         uint64_t frame = 0;
         int go = 1;
         if (cl.start > 0.0) go = RunHeadlessToStart(cl, clock, frame, endlessWait);

@@ -104,7 +104,7 @@ int RunWindowed(const CommandLine& cl) {
         status = kExitFailure;
     } else {
         SetAppRunning(true);
-        EndlessWaitWatch endlessWait(false);
+        EndlessWaitWatch endlessWait(false, "Escape ends the show");
         const int go = cl.start > 0.0 ? RunWindowToStart(cl, realTime, endlessWait) : 1;
         while (go > 0) {
             PumpEvents();

@@ -19,18 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // Every run ends within this many seconds of wall time (the sanitizer build on a busy
 // machine included) ...
 constexpr double kTimeLimit = 60.0;
@@ -132,6 +120,7 @@ void Pack(const fs::path& tree, const Packing& packing) {
 
 struct Case {
     const char* name;
+    std::vector<std::string> before;                    // a command the player runs under
     std::function<void(const fs::path& tree)> breakIt;  // changes a copy of the small show
     std::vector<std::string> args;                      // besides --data TREE; {dir} is the scratch folder
     int status;
@@ -150,71 +139,87 @@ void Module(const fs::path& tree) {
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         // Waits that cannot end: the test show's MP3 is 14.03 s long.
-        {"mp3 shorter than the script", [](const fs::path& t) { Script(t, kShortSong); }, {"--headless"}, 1,
+        {"mp3 shorter than the script", {}, [](const fs::path& t) { Script(t, kShortSong); }, {"--headless"}, 1,
          {"data/script.txt:4: SYNCTIME 20.00 waits past the end of the MP3 stream (14.03 s long); the run ends here"}},
-        {"mp3 shorter than the script, checked", [](const fs::path& t) { Script(t, kShortSong); }, {"--check"}, 1,
+        {"mp3 shorter than the script, checked", {}, [](const fs::path& t) { Script(t, kShortSong); }, {"--check"}, 1,
          {"data/script.txt:4: SYNCTIME 20.00 waits past the end of the MP3 stream (14.03 s long)"}},
-        {"mp3 shorter than the script, captured", [](const fs::path& t) { Script(t, kShortSong); },
+        {"mp3 shorter than the script, captured", {}, [](const fs::path& t) { Script(t, kShortSong); },
          {"--capture", "{dir}/frames/", "--fps", "5"}, 1, {"data/script.txt:4: SYNCTIME 20.00 waits past the end"}},
-        {"an order the module never reaches",
+        {"an order the module never reaches", {},
          [](const fs::path& t) {
              Module(t);
              Script(t, kModuleSong);
          },
          {"--headless"}, 1, {"data/script.txt:4: SYNC 200 0 waits for order 200, but the module has"}},
-        {"an order the module never reaches, checked",
+        {"an order the module never reaches, checked", {},
          [](const fs::path& t) {
              Module(t);
              Script(t, kModuleSong);
          },
          {"--check"}, 1, {"data/script.txt:4: SYNC 200 0 waits for order 200, but the module has"}},
-        {"a wait on music that is not playing", [](const fs::path& t) { Script(t, "LOADMP3 MUSIC\nSYNCTIME 1\n"); },
+        {"a wait on music that is not playing", {}, [](const fs::path& t) { Script(t, "LOADMP3 MUSIC\nSYNCTIME 1\n"); },
          {"--headless"}, 1, {"data/script.txt:2: SYNCTIME 1.00 waits for the MP3 stream, which is not playing"}},
         // Memory: pictures, archives, documents, scripts.
-        {"a run-length TGA bomb",
+        {"a run-length TGA bomb", {},
          [](const fs::path& t) { Write(t / "data" / "images" / "stripes.tga", RunLengthTga(20000, 20000)); },
          {"--check"}, 1, {"a picture of 20000 x 20000 pixels, larger than the limit of 4096 x 4096"}},
-        {"the largest picture allowed",
+        {"the largest picture allowed", {},
          [](const fs::path& t) { Write(t / "data" / "images" / "stripes.tga", RunLengthTga(4096, 4096)); },
          {"--check"}, 0, {"check: 0 problems"}},
-        {"a zip bomb in data.dat",
+        {"a zip bomb in data.dat", {},
          [](const fs::path& t) { Pack(t, Packing{"data/images/stripes.tga", (256u << 20) + (32u << 20), ""}); },
          {"--check"}, 1, {"data.dat entry data/images/stripes.tga inflates to more than the limit of 256 MiB"}},
-        {"a data.dat entry with a bad checksum", [](const fs::path& t) { Pack(t, Packing{"", 0, "data/script.txt"}); },
+        {"a data.dat entry with a bad checksum", {}, [](const fs::path& t) { Pack(t, Packing{"", 0, "data/script.txt"}); },
          {"--headless"}, 1, {"checksum mismatch in data.dat entry data/script.txt"}},
-        {"a shader file of a million values",
+        {"a shader file of a million values", {},
          [](const fs::path& t) {
              std::string values;
              for (int i = 0; i <= (1 << 20); ++i) values += "1 ";
              Write(t / "data" / "shaders" / "big.txt", values);
          },
          {"--check"}, 1, {"data/shaders/big.txt:1: more than 1048576 elements and values, the limit of a document"}},
-        {"a script of more than 4 MiB",
+        {"a script of more than 4 MiB", {},
          [](const fs::path& t) { Script(t, "// " + std::string(4u << 20, 'x') + "\nWAIT 1\n"); }, {"--headless"}, 1,
          {"data/script.txt: 4194315 bytes, more than the limit of 4 MiB for a script"}},
         // Pictures that read their pixels from their own headers.
-        {"a BMP whose pixels start at byte 0",
+        {"a BMP whose pixels start at byte 0", {},
          [](const fs::path& t) {
              fs::remove(t / "data" / "images" / "stripes.tga");
              Write(t / "data" / "images" / "stripes.bmp", Bmp24(0, 40));
          },
          {"--check"}, 1, {"pixel data at byte 0, not between the end of the headers (54)"}},
-        {"a BMP whose information header is 0xFFFFFFF0 bytes",
+        {"a BMP whose information header is 0xFFFFFFF0 bytes", {},
          [](const fs::path& t) {
              fs::remove(t / "data" / "images" / "stripes.tga");
              Write(t / "data" / "images" / "stripes.bmp", Bmp24(54, 0xFFFFFFF0u));
          },
          {"--check"}, 1, {"an information header of 4294967280 bytes"}},
         // Messages that name the file and the reason.
-        {"a missing text table", [](const fs::path& t) { fs::remove(t / "data" / "texts" / "text_eng.txt"); },
+        {"a missing text table", {}, [](const fs::path& t) { fs::remove(t / "data" / "texts" / "text_eng.txt"); },
          {"--headless"}, 1, {"data/texts/text_eng.txt: no such file: the texts of this language are missing"}},
-        {"a scene with an impossible object count",
+        {"a scene with an impossible object count", {},
          [](const fs::path& t) {
              Write(t / "data" / "scenesbin" / "bad.3px", ImpossibleScene());
              Script(t, "FXCOMMAND ESCENA_00 LOAD BAD\nWAIT 1\n");
          },
          {"--headless"}, 1, {"data/scenesbin/bad.3px: ESCENA_00 cannot read it: at byte 4: object count 4294967280"}},
-        {"an MP3 that is not one",
+        // A played show keeps waiting, and says so once; so does a run that ends at --until.
+        {"a played show on a wait that cannot end", {}, [](const fs::path& t) { Script(t, kShortSong); },
+         {"--window", "--until", "1.5"}, 0,
+         {"data/script.txt:4: warning: SYNCTIME 20.00 waits past the end of the MP3 stream (14.03 s long); Escape "
+          "ends the show"}},
+        {"a headless run to --until on a wait that cannot end", {}, [](const fs::path& t) { Script(t, kShortSong); },
+         {"--until", "1.5"}, 0, {"warning: SYNCTIME 20.00 waits past the end", "the run goes on to its --until time"}},
+        // Memory pressure: an address-space limit (ulimit -v); not under the sanitizer.
+        {"the shipped show under an address-space limit of 1.5 GB", {"prlimit", "--as=1536000000"},
+         [](const fs::path& t) {
+             fs::remove_all(t / "data");
+             fs::copy(fs::path(SHOW_ROOT) / "data", t / "data", fs::copy_options::recursive);
+         },
+         {"--check"}, 0, {"check: 0 problems"}},
+        {"an address-space limit below what a run needs", {"prlimit", "--as=419430400"}, [](const fs::path&) {},
+         {"--check"}, 1, {"the address-space limit (ulimit -v) of 400 MiB is below the 640 MiB a run needs"}},
+        {"an MP3 that is not one", {},
          [](const fs::path& t) { Write(t / "data" / "zep01.mp3", std::string(4096, '\x5A')); }, {"--headless"}, 1,
          {"Error loading tune: MUSIC"}},
     };
@@ -230,7 +235,9 @@ TEST(HostileTreeTest, EachEndsInTimeWithItsMessageAndStatus) {
         fs::create_directories(tree);
         fs::copy(fs::path(E2E_TREE) / "data", tree / "data", fs::copy_options::recursive);
         c.breakIt(tree);
-        std::vector<std::string> argv = {ZEP01_BINARY, "--data", tree.string()};
+        if (kSanitized && !c.before.empty()) continue;  // the sanitizer's own reservations exceed any limit
+        std::vector<std::string> argv = c.before;
+        argv.insert(argv.end(), {ZEP01_BINARY, "--data", tree.string()});
         for (std::string arg : c.args) {
             if (const size_t at = arg.find("{dir}"); at != std::string::npos) arg.replace(at, 5, dir.string());
             argv.push_back(arg);
@@ -245,6 +252,9 @@ TEST(HostileTreeTest, EachEndsInTimeWithItsMessageAndStatus) {
         for (const std::string& line : c.says) EXPECT_NE(std::string::npos, end.err.find(line)) << end.err.substr(0, 2000);
         EXPECT_LE(end.peakKb, kPeakLimitMiB * 1024) << "peak resident memory";
         EXPECT_EQ(std::string::npos, end.err.find("Sanitizer")) << end.err.substr(0, 4000);
+        // What a run says about a wait it keeps waiting on, it says once.
+        const size_t told = end.err.find("waits past");
+        EXPECT_TRUE(told == std::string::npos || end.err.find("waits past", told + 1) == std::string::npos) << end.err;
         // A capture cut short keeps its frames and nothing else.
         for (const auto& e : fs::recursive_directory_iterator(dir))
             EXPECT_EQ(std::string::npos, e.path().filename().string().find(".tmp")) << e.path();

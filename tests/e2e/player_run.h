@@ -14,6 +14,20 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 
+// Whether these tests (and so the player they run) are built with AddressSanitizer, whose
+// shadow memory and caches make a run hold more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Outcome {
     int status = -1;  // -1: it did not exit by itself (a signal, or a time limit)
     std::string out, err;

@@ -13,6 +13,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace e2e;
 
+// How far a loop's peak may wander without anything kept: measured over eight loops of the
+// show, a few MiB in the release build and some 10 MiB under AddressSanitizer, whose
+// allocator keeps per-thread caches of its own.
+constexpr double kSlackShare = kSanitized ? 0.05 : 0.03;
+constexpr double kSlackMiB = kSanitized ? 8.0 : 2.0;
+
 // ASan keeps freed memory aside (its quarantine) to catch late uses; a soak that counts
 // what stays resident runs without it, or the quarantine's filling would look like growth.
 class WithoutQuarantine {
@@ -52,8 +58,8 @@ TEST(SoakTest, TheShowLoopedKeepsItsMemoryFlat) {
         peaks.push_back(std::stod((*it)[3]));
     ASSERT_EQ(static_cast<size_t>(loops), peaks.size()) << run.err;
     // The first loop fills caches that later loops reuse; from the second on, a loop that
-    // keeps what it should give back grows every time. Allocators keep a little slack.
-    EXPECT_LE(peaks.back(), peaks[1] * 1.03 + 2.0) << run.err;
+    // keeps what it should give back grows every time.
+    EXPECT_LE(peaks.back(), peaks[1] * (1.0 + kSlackShare) + kSlackMiB) << run.err;
 }
 
 }  // namespace
