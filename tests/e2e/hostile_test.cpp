@@ -157,6 +157,12 @@ const std::vector<Case>& Cases() {
              Script(t, kModuleSong);
          },
          {"--check"}, 1, {"data/script.txt:4: SYNC 200 0 waits for order 200, but the module has"}},
+        {"a module that ends before the row waited for", {},
+         [](const fs::path& t) {
+             Module(t);
+             Script(t, "LOADMUSIC MODULE\nPLAYMUSIC ONCE\nSKIPTO 19 0\nSYNC 19 999\n");
+         },
+         {"--headless"}, 1, {"data/script.txt:4: SYNC 19 999 waits for the module, which stopped at order 19 row"}},
         {"a wait on music that is not playing", {}, [](const fs::path& t) { Script(t, "LOADMP3 MUSIC\nSYNCTIME 1\n"); },
          {"--headless"}, 1, {"data/script.txt:2: SYNCTIME 1.00 waits for the MP3 stream, which is not playing"}},
         // Memory: pictures, archives, documents, scripts.
