@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -26,7 +27,22 @@ std::string ReadAll(const fs::path& path) {
     return s.str();
 }
 
+namespace {
+
+// Sanitizer builds: LeakSanitizer's stop-the-world misreads the dynamic TLS that Mesa's
+// libraries set up after dlopen and can crash at the player's exit ("Tracer caught signal
+// 11"); without following __tls_get_addr it reads none. Players inherit the setting.
+void PrepareChildSanitizer() {
+    const char* now = std::getenv("ASAN_OPTIONS");
+    const std::string options = now ? now : "";
+    if (options.find("intercept_tls_get_addr") != std::string::npos) return;
+    setenv("ASAN_OPTIONS", (options + (options.empty() ? "" : ":") + "intercept_tls_get_addr=0").c_str(), 1);
+}
+
+}  // namespace
+
 Outcome RunIn(const fs::path& dir, std::vector<std::string> argv) {
+    PrepareChildSanitizer();
     const fs::path outPath = dir / "stdout.txt", errPath = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -51,6 +67,7 @@ Outcome RunIn(const fs::path& dir, std::vector<std::string> argv) {
 }
 
 Running::Running(const fs::path& dir, std::vector<std::string> argv) : dir_(dir) {
+    PrepareChildSanitizer();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
