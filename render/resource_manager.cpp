@@ -315,8 +315,12 @@ float ScaleY(float y) {
     return g_targetHeight * y * 0.0020833334f;
 }
 
-// Truncation toward zero; a negative extent is empty rather than undefined.
-static uint32_t ToPixels(float v) { return v > 0.0f ? static_cast<uint32_t>(v) : 0u; }
+// Truncation toward zero; a negative (or NaN) extent is empty and one past the 32-bit
+// range saturates, rather than being undefined. The device then refuses what does not fit.
+static uint32_t ToPixels(float v) {
+    if (!(v > 0.0f)) return 0u;
+    return v < 4294967040.0f ? static_cast<uint32_t>(v) : 0xFFFFFFFFu;
+}
 
 void SetViewport640(float x, float y, float width, float height) {
     Device* device = GetDevice();

@@ -1,5 +1,6 @@
 // Display set-up, state caches and resource manager over the recording device.
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -224,6 +225,23 @@ TEST_F(RingTest, RingLocksRewindWithDiscardAndRefuseOversizedRequests) {
     EXPECT_EQ(-1, LockIndices(ib, kSharedIndexBufferBytes + 2, &p));
     EXPECT_EQ(0, GetIndexWritePosition(ib));
     EXPECT_EQ(-1, LockVertices(-1, 4, &p));
+}
+
+// Sizes from effect commands can be anything: past the 32-bit range a size or a position
+// saturates, and a negative or NaN size is empty; the device refuses both and keeps the
+// viewport it had.
+TEST_F(RingTest, Viewport640OfHugeOrInvalidSizesKeepsTheViewport) {
+    SetViewport640(0, 0, 320, 240);
+    const Viewport before = GetDevice()->State().viewport;
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float v : {1e12f, -1e12f, inf, std::numeric_limits<float>::quiet_NaN()}) {
+        SetViewport640(0, 0, v, v);
+        if (v > 0) SetViewport640(v, v, 10, 10);
+        const Viewport now = GetDevice()->State().viewport;
+        EXPECT_EQ((std::vector<uint32_t>{before.x, before.y, before.width, before.height}),
+                  (std::vector<uint32_t>{now.x, now.y, now.width, now.height}))
+            << v;
+    }
 }
 
 TEST_F(RingTest, Viewport640ScalesToTheRenderTarget) {
