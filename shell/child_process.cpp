@@ -15,24 +15,29 @@ namespace zep {
 
 ChildProcess::~ChildProcess() { Wait(); }
 
-int ChildProcess::Start(const std::vector<std::string>& argv, bool feedStdin, bool readStdout) {
+int ChildProcess::Start(const std::vector<std::string>& argv, bool feedStdin, bool readStdout, bool readStderr) {
     if (pid_ != -1 || argv.empty()) return -1;
     // A child that dies must not take the program down with a broken pipe.
     std::signal(SIGPIPE, SIG_IGN);
-    int fds[2] = {-1, -1};
-    int out[2] = {-1, -1};
-    if (feedStdin && pipe2(fds, O_CLOEXEC) != 0) return -1;
-    if (readStdout && pipe2(out, O_CLOEXEC) != 0) {
-        if (feedStdin) {
-            close(fds[0]);
-            close(fds[1]);
+    // The pipes close on exec; each child gets its own ends as 0, 1 and 2 only.
+    const bool wanted[3] = {feedStdin, readStdout, readStderr};
+    int pipes[3][2] = {{-1, -1}, {-1, -1}, {-1, -1}};
+    auto closeAll = [&] {
+        for (auto& p : pipes)
+            for (int& fd : p)
+                if (fd >= 0) close(fd);
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (wanted[i] && pipe2(pipes[i], O_CLOEXEC) != 0) {
+            closeAll();
+            return -1;
         }
-        return -1;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (feedStdin) posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    if (readStdout) posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (feedStdin) posix_spawn_file_actions_adddup2(&actions, pipes[0][0], 0);
+    if (readStdout) posix_spawn_file_actions_adddup2(&actions, pipes[1][1], 1);
+    if (readStderr) posix_spawn_file_actions_adddup2(&actions, pipes[2][1], 2);
     // A process group of its own: Ctrl-C in the terminal reaches only this program, which
     // then finishes the child's work in order instead of having it cut as well.
     posix_spawnattr_t attributes;
@@ -46,22 +51,29 @@ int ChildProcess::Start(const std::vector<std::string>& argv, bool feedStdin, bo
     const int rc = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (feedStdin) close(fds[0]);
-    if (readStdout) close(out[1]);
+    // Our ends stay: the write end of the input, the read ends of the outputs.
+    const int ours[3] = {pipes[0][1], pipes[1][0], pipes[2][0]};
+    for (int i = 0; i < 3; ++i) {
+        const int theirs = i == 0 ? pipes[i][0] : pipes[i][1];
+        if (theirs >= 0) close(theirs);
+    }
     if (rc != 0) {
-        if (feedStdin) close(fds[1]);
-        if (readStdout) close(out[0]);
+        for (int fd : ours)
+            if (fd >= 0) close(fd);
         return -1;
     }
     pid_ = pid;
-    stdinFd_ = feedStdin ? fds[1] : -1;
-    stdoutFd_ = readStdout ? out[0] : -1;
-    if (stdoutFd_ >= 0) fcntl(stdoutFd_, F_SETFL, fcntl(stdoutFd_, F_GETFL) | O_NONBLOCK);
+    stdinFd_ = ours[0];
+    stdoutFd_ = ours[1];
+    stderrFd_ = ours[2];
     return 0;
 }
 
+int ChildProcess::Write(const void* data, size_t size) { return stdinFd_ < 0 ? -1 : WriteFully(stdinFd_, data, size); }
+
 bool ChildProcess::ReadOutput(std::string& into) {
     if (stdoutFd_ < 0) return false;
+    fcntl(stdoutFd_, F_SETFL, fcntl(stdoutFd_, F_GETFL) | O_NONBLOCK);
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(stdoutFd_, buffer, sizeof buffer);
@@ -81,11 +93,40 @@ void ChildProcess::Signal(int signal) {
     if (pid_ > 0) kill(-pid_, signal);
 }
 
-int ChildProcess::Write(const void* data, size_t size) {
-    if (stdinFd_ < 0) return -1;
+int ChildProcess::Reap(int options, int* status) {
+    int raw = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid_, &raw, options);
+    } while (r < 0 && errno == EINTR);
+    if (r == 0) return 0;  // still running
+    pid_ = -1;
+    *status = r > 0 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return 1;
+}
+
+bool ChildProcess::TryWait(int* status) {
+    int s = -1;
+    if (pid_ != -1 && Reap(WNOHANG, &s) == 0) return false;
+    if (status) *status = s;
+    return true;
+}
+
+int ChildProcess::Wait() {
+    for (int* fd : {&stdinFd_, &stdoutFd_, &stderrFd_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    if (pid_ == -1) return -1;
+    int status = -1;
+    Reap(0, &status);
+    return status;
+}
+
+int WriteFully(int fd, const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = write(stdinFd_, p, size);
+        const ssize_t n = write(fd, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
         p += n;
@@ -94,20 +135,16 @@ int ChildProcess::Write(const void* data, size_t size) {
     return 0;
 }
 
-int ChildProcess::Wait() {
-    if (stdinFd_ >= 0) close(stdinFd_);
-    stdinFd_ = -1;
-    if (stdoutFd_ >= 0) close(stdoutFd_);
-    stdoutFd_ = -1;
-    if (pid_ == -1) return -1;
-    int status = 0;
-    pid_t r;
-    do {
-        r = waitpid(pid_, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    pid_ = -1;
-    if (r < 0 || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+int ReadFully(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
 }
 
 int RunProgramAndWait(const std::vector<std::string>& argv) {

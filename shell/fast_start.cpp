@@ -52,6 +52,19 @@ int RunToStart(VirtualClock& clock, unsigned fps, double start, double until, do
     return go;
 }
 
+int RunToStartInRealTime(unsigned fps, double start, OffsetClock& realTime, EndlessWaitWatch* endlessWait,
+                         bool (*between)()) {
+    VirtualClock run(ClockMilliseconds());
+    SetClockSource(&run);
+    audio::GlobalMixer().HoldOutput(true);
+    uint64_t frame = 0;
+    const int go = start > 0.0 ? RunToStart(run, fps, start, -1.0, start - kWarmSeconds, frame, endlessWait, between) : 1;
+    realTime.ContinueFrom(run.Milliseconds());
+    SetClockSource(&realTime);
+    audio::GlobalMixer().HoldOutput(false);
+    return go;
+}
+
 double EarlierWarmStart(double warmFrom) {
     const double history = BlurHistoryStart();
     return history >= 0.0 && static_cast<float>(history) < static_cast<float>(warmFrom) ? history : -1.0;

@@ -10,6 +10,7 @@
 namespace zep {
 
 class EndlessWaitWatch;
+class OffsetClock;
 class VirtualClock;
 
 // A window draws the frames in this many seconds before the start time (not shown), so
@@ -34,6 +35,15 @@ float NextDemoTime();
 // between), -1 when the endless-wait watch ended the run.
 int RunToStart(VirtualClock& clock, unsigned fps, double start, double until, double warmFrom, uint64_t& frame,
                EndlessWaitWatch* endlessWait, bool (*between)() = nullptr);
+
+// The run to start of a run paced by the real clock (a window, a live run's drawing
+// process): frames at a fixed step of fps on a virtual clock that begins at the real
+// clock's reading, the sound held, one second drawn before the start (pictures paced by
+// the real clock are never compared frame by frame). Then realTime goes on from where
+// the virtual clock stopped and becomes the clock. As RunToStart answers (1 at once
+// without a start time).
+int RunToStartInRealTime(unsigned fps, double start, OffsetClock& realTime, EndlessWaitWatch* endlessWait,
+                         bool (*between)() = nullptr);
 
 // After a run to a start time that drew from warmFrom: the earlier demo time to draw from
 // for the pictures kept from frame to frame to be exactly those of a run from the start

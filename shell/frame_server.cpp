@@ -25,6 +25,7 @@
 #include "shell/endless_wait_watch.h"
 #include "shell/fast_start.h"
 #include "shell/live_frame.h"
+#include "shell/offscreen_surface.h"
 #include "shell/program.h"
 #include "shell/stop_signals.h"
 #include "shell/timing_device.h"
@@ -79,22 +80,12 @@ bool ReadCommands() {
 int RunFrameServer(const CommandLine& cl) {
     const StopSignalScope stopSignals;
     std::signal(SIGPIPE, SIG_IGN);  // a reader that has gone ends the run, not the process
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    HoldVideo();
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
     audio::GlobalMixer().SelectOutput(cl.serveFrames == "sound" ? audio::OutputKind::Device
                                                                 : audio::OutputKind::Silent);
     SetMusicSystem(&GlobalMusicLayer());
-    AppConfig& config = Config();
-    config.headless = true;
-    config.width = static_cast<uint32_t>(cl.width);
-    config.height = static_cast<uint32_t>(cl.height);
-    if (CreateHiddenWindow(config.width, config.height) != 0) {
-        ReportMessage("Error", "Cannot make the off-screen surface");
+    if (OpenOffscreenSurface(static_cast<uint32_t>(cl.width), static_cast<uint32_t>(cl.height)) != 0)
         return kExitFailure;
-    }
-    SetDisplayWindow(MainWindow());
-    InstallDemoHooks();
     InstallGlDevice();
     ServedFrames served;
     SetFrameObserver(SendFrame, &served);
@@ -106,21 +97,9 @@ int RunFrameServer(const CommandLine& cl) {
         ReportMessage("Error", "GxAppInit() Failed", Severity::kNote);
         status = kExitFailure;
     } else {
-        EndlessWaitWatch endlessWait(false);
+        EndlessWaitWatch endlessWait(false, "a change of the data, or a key of the live window, moves it on");
         const unsigned fps = static_cast<unsigned>(cl.fps);
-        int go = 1;
-        {
-            // To the start time on a virtual clock from the real clock's reading, the sound held.
-            VirtualClock run(ClockMilliseconds());
-            SetClockSource(&run);
-            audio::GlobalMixer().HoldOutput(true);
-            uint64_t frame = 0;
-            if (cl.start > 0.0)
-                go = RunToStart(run, fps, cl.start, -1.0, cl.start - kWarmSeconds, frame, &endlessWait);
-            realTime.ContinueFrom(run.Milliseconds());
-            SetClockSource(&realTime);
-            audio::GlobalMixer().HoldOutput(false);
-        }
+        int go = RunToStartInRealTime(fps, cl.start, realTime, &endlessWait);
         // Frames at the run's rate in real time.
         using Clock = std::chrono::steady_clock;
         const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps));
@@ -142,9 +121,7 @@ int RunFrameServer(const CommandLine& cl) {
     SetReportOnce(false);
     SetClockSource(nullptr);
     SetFrameObserver(nullptr, nullptr);
-    RemoveActivationHook();
-    SetDisplayWindow(nullptr);
-    DestroyMainWindow();
+    CloseOffscreenSurface();
     return status;
 }
 

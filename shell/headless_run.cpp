@@ -24,6 +24,7 @@
 #include "shell/frame_sink.h"
 #include "shell/frame_stats.h"
 #include "shell/memory_use.h"
+#include "shell/offscreen_surface.h"
 #include "shell/program.h"
 #include "shell/progress_bar.h"
 #include "shell/script_length.h"
@@ -144,26 +145,14 @@ int PlayShow(const CommandLine& cl, VirtualClock& clock, FrameStats& stats, Fram
 
 int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     const StopSignalScope stopSignals;
-    // No window: the device draws on a hidden surface, without a display unless asked.
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    HoldVideo();
     VirtualClock clock(0);
     SetClockSource(&clock);
     audio::GlobalMixer().SelectOutput(audio::OutputKind::Offline);
     SetMusicSystem(&GlobalMusicLayer());
-
-    AppConfig& config = Config();
-    config.headless = true;
-    config.width = static_cast<uint32_t>(cl.width);
-    config.height = static_cast<uint32_t>(cl.height);
-    // A hidden window of the requested size gives the back buffer its size.
-    if (CreateHiddenWindow(config.width, config.height) != 0) {
-        ReportMessage("Error", "Cannot make the off-screen surface");
+    if (OpenOffscreenSurface(static_cast<uint32_t>(cl.width), static_cast<uint32_t>(cl.height)) != 0) {
         SetClockSource(nullptr);
         return kExitFailure;
     }
-    SetDisplayWindow(MainWindow());
-    InstallDemoHooks();
 
     FrameStats ownStats;
     FrameStats& stats = statsOut ? *statsOut : ownStats;
@@ -202,7 +191,6 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     SetReportOnce(false);
     SetFrameObserver(nullptr, nullptr);
     SetRenderTimingStats(nullptr);
-    RemoveActivationHook();
     if (sink && sink->Finish() != 0) status = kExitFailure;
     if (shots.ReportMissed(GetDemoTime()) > 0 || shots.Failures() > 0) status = kExitFailure;
     if (const int signal = StopSignal()) {
@@ -217,8 +205,7 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     }
     if (cl.bench && !statsOut) std::printf("%s\n", stats.Json(cl.width, cl.height).c_str());
     if (cl.bench) InstallGlDevice();
-    SetDisplayWindow(nullptr);
-    DestroyMainWindow();
+    CloseOffscreenSurface();
     SetClockSource(nullptr);
     return status;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/child_process.h"
 #include "shell/live_frame.h"
 
 namespace zep {
@@ -38,8 +39,8 @@ private:
     void ReadFrames();
     void ReadMessages();
 
-    int pid_ = -1;
-    int input_ = -1, output_ = -1, errors_ = -1;
+    ChildProcess process_;
+    bool ended_ = false;
     double startedAt_ = 0.0;
     mutable std::mutex mutex_;
     std::deque<LiveFrame> frames_;
@@ -47,7 +48,6 @@ private:
     bool shown_ = false;
     bool outputEnded_ = false, errorsEnded_ = false;
     int status_ = -1;
-    bool reaped_ = false;
     std::thread frameReader_, messageReader_;
 };
 

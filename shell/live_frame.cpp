@@ -1,42 +1,16 @@
 // Live frames: a text header and raw pixels over a pipe.
 #include "shell/live_frame.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "demosys/effect.h"
+#include "shell/child_process.h"
 
 namespace zep {
 
 namespace {
 
 constexpr uint32_t kMaxSide = 8192;
-
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool ReadAll(int fd, void* data, size_t size) {
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -71,8 +45,8 @@ bool ParseLiveFrameHeader(const std::string& line, LiveFrame& f) {
 
 int WriteLiveFrame(int fd, const LiveFrame& frame) {
     const std::string header = LiveFrameHeader(frame);
-    if (!WriteAll(fd, header.data(), header.size())) return -1;
-    return WriteAll(fd, frame.pixels.data(), frame.pixels.size() * 4) ? 0 : -1;
+    if (WriteFully(fd, header.data(), header.size()) != 0) return -1;
+    return WriteFully(fd, frame.pixels.data(), frame.pixels.size() * 4);
 }
 
 bool ReadLiveFrame(int fd, LiveFrame& frame) {
@@ -80,12 +54,12 @@ bool ReadLiveFrame(int fd, LiveFrame& frame) {
     char c = 0;
     // The header is short; read it a byte at a time so no pixel is taken with it.
     while (line.size() < 4096) {
-        if (!ReadAll(fd, &c, 1)) return false;
+        if (ReadFully(fd, &c, 1) != 0) return false;
         if (c == '\n') break;
         line += c;
     }
     if (!ParseLiveFrameHeader(line, frame)) return false;
-    return ReadAll(fd, frame.pixels.data(), frame.pixels.size() * 4);
+    return ReadFully(fd, frame.pixels.data(), frame.pixels.size() * 4) == 0;
 }
 
 std::string ActiveEffectsByLayer() {

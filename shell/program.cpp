@@ -56,27 +56,6 @@ void TakeShots(float t, void* context) {
     }
 }
 
-// The run to --start in a window: frames at a fixed step on a virtual clock that begins
-// at the real clock's reading, with the sound held; then the real clock goes on from
-// where the virtual one stopped. 0 when the show stopped before the start.
-int RunWindowToStart(const CommandLine& cl, OffsetClock& realTime, EndlessWaitWatch& endlessWait) {
-    VirtualClock run(ClockMilliseconds());
-    SetClockSource(&run);
-    audio::GlobalMixer().HoldOutput(true);
-    uint64_t frame = 0;
-    // Pictures here are paced by the real clock, never compared frame by frame: one second
-    // drawn before the start is enough.
-    const int go = RunToStart(run, static_cast<unsigned>(cl.fps), cl.start, -1.0, cl.start - kWarmSeconds, frame,
-                              &endlessWait, [] {
-                                  PumpEvents();
-                                  return AppRunning();
-                              });
-    realTime.ContinueFrom(run.Milliseconds());
-    SetClockSource(&realTime);
-    audio::GlobalMixer().HoldOutput(false);
-    return go;
-}
-
 }  // namespace
 
 int RunWindowed(const CommandLine& cl) {
@@ -107,7 +86,10 @@ int RunWindowed(const CommandLine& cl) {
     } else {
         SetAppRunning(true);
         EndlessWaitWatch endlessWait(false, "Escape ends the show");
-        const int go = cl.start > 0.0 ? RunWindowToStart(cl, realTime, endlessWait) : 1;
+        const int go = RunToStartInRealTime(static_cast<unsigned>(cl.fps), cl.start, realTime, &endlessWait, [] {
+            PumpEvents();
+            return AppRunning();
+        });
         while (go > 0) {
             PumpEvents();
             if (!AppRunning() || StopSignal() != 0) break;

@@ -75,9 +75,7 @@ class LiveTest : public PlayerRunTest {
 protected:
     void SetUp() override {
         PlayerRunTest::SetUp();
-        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        if (asan.find("intercept_tls_get_addr") == std::string::npos)
-            setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "intercept_tls_get_addr=0").c_str(), 1);
+        KeepLeakCheckOffDynamicTls();
         data_ = dir_ / "tree" / "data";
         fs::create_directories(data_ / "shaders");
         fs::create_directories(data_ / "textures");

@@ -70,12 +70,7 @@ class StartTest : public PlayerRunTest {
 protected:
     void SetUp() override {
         PlayerRunTest::SetUp();
-        // Sanitizer builds: LeakSanitizer's stop-the-world misreads the dynamic TLS that
-        // Mesa's libraries set up after dlopen and crashes at exit with some of these shows
-        // ("Tracer caught signal 11"); without following __tls_get_addr it reads none.
-        const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-        if (asan.find("intercept_tls_get_addr") == std::string::npos)
-            setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "intercept_tls_get_addr=0").c_str(), 1);
+        KeepLeakCheckOffDynamicTls();
         // The shipped data with the test's own scripts beside it.
         tree_ = dir_ / "tree";
         fs::create_directories(tree_ / "data");
