@@ -117,6 +117,14 @@ protected:
         return said;
     }
 
+    // Waits until the newest frame shows channel `dominant` in the rectangle.
+    bool WaitForLook(int dominant, int x0, int y0, int x1, int y1) {
+        return WaitUntil(60, [&] {
+            const Picture p = Newest();
+            return p.ok() && Dominant(Mean(p, x0, y0, x1, y1)) == dominant;
+        });
+    }
+
     // An edit: writes the file in full, as an editor saves it.
     void Edit(const fs::path& path, const std::string& text) {
         const fs::path temporary = path.string() + ".new";
@@ -146,26 +154,20 @@ TEST_F(LiveTest, EditsShowUpAndABrokenEditKeepsTheShowRunning) {
     Edit(data_ / "script.txt", Script(440));
     ASSERT_TRUE(WaitFor(run, took, 2)) << run.Err();
     EXPECT_NE(std::string::npos, run.Err().find("data/script.txt: showing from")) << run.Err();
-    WaitUntil(0.3, [] { return false; });
-    p = Newest();
-    EXPECT_EQ(0, Dominant(Mean(p, 116, 2, 140, 28))) << "the block moved";
-    EXPECT_EQ(1, Dominant(Mean(p, 2, 60, 40, 110))) << "the tunnel where it was";
+    EXPECT_TRUE(WaitForLook(0, 116, 2, 140, 28)) << "the block moved";
+    EXPECT_EQ(1, Dominant(Mean(Newest(), 2, 60, 40, 110))) << "the tunnel where it was";
 
     // A shader: the tunnel's texture turns blue.
     Edit(data_ / "shaders" / "live.txt", Shader("blue"));
     ASSERT_TRUE(WaitFor(run, took, 3)) << run.Err();
-    WaitUntil(0.3, [] { return false; });
-    p = Newest();
-    EXPECT_EQ(2, Dominant(Mean(p, 2, 60, 40, 110)));
+    EXPECT_TRUE(WaitForLook(2, 2, 60, 40, 110)) << "a blue tunnel";
 
     // A picture replaced: the block turns green.
     WriteTga(data_ / "images" / "block.tga.new", 128, 128, 30, 220, 30);
     fs::rename(data_ / "images" / "block.tga.new", data_ / "images" / "block.tga");
     edited_ = std::chrono::steady_clock::now();
     ASSERT_TRUE(WaitFor(run, took, 4)) << run.Err();
-    WaitUntil(0.3, [] { return false; });
-    p = Newest();
-    EXPECT_EQ(1, Dominant(Mean(p, 116, 2, 140, 28)));
+    EXPECT_TRUE(WaitForLook(1, 116, 2, 140, 28)) << "a green block";
 
     // A broken script: the show that runs goes on, and the run says where and why.
     Edit(data_ / "script.txt", Script(440) + "NOSUCHCOMMAND\n");
