@@ -75,7 +75,6 @@ class LiveTest : public PlayerRunTest {
 protected:
     void SetUp() override {
         PlayerRunTest::SetUp();
-        KeepLeakCheckOffDynamicTls();
         data_ = dir_ / "tree" / "data";
         fs::create_directories(data_ / "shaders");
         fs::create_directories(data_ / "textures");

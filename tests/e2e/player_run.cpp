@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -137,12 +136,6 @@ size_t CountFrames(const fs::path& folder) {
     for (const auto& e : fs::directory_iterator(folder))
         if (e.path().extension() == ".png") ++n;
     return n;
-}
-
-void KeepLeakCheckOffDynamicTls() {
-    const std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (asan.find("intercept_tls_get_addr") == std::string::npos)
-        setenv("ASAN_OPTIONS", (asan + (asan.empty() ? "" : ":") + "intercept_tls_get_addr=0").c_str(), 1);
 }
 
 fs::path MakeScratchFolder() {

@@ -78,12 +78,6 @@ size_t CountFrames(const fs::path& folder);
 // A scratch folder per test, named for the test and removed afterwards.
 fs::path MakeScratchFolder();
 
-// Sanitizer builds: LeakSanitizer's stop-the-world misreads the dynamic TLS that Mesa's
-// libraries set up after dlopen and can crash at exit ("Tracer caught signal 11") in
-// players with many effects loaded; without following __tls_get_addr it reads none.
-// Sets that for the players this test starts.
-void KeepLeakCheckOffDynamicTls();
-
 // A test that runs the player (ZEP01_BINARY) in a scratch folder of its own.
 class PlayerRunTest : public ::testing::Test {
 protected:

@@ -70,7 +70,6 @@ class StartTest : public PlayerRunTest {
 protected:
     void SetUp() override {
         PlayerRunTest::SetUp();
-        KeepLeakCheckOffDynamicTls();
         // The shipped data with the test's own scripts beside it.
         tree_ = dir_ / "tree";
         fs::create_directories(tree_ / "data");
