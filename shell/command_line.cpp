@@ -125,17 +125,6 @@ const Option kOptions[] = {
     {"--progress-lines", nullptr, "capture progress as lines \"progress FRAMES SECONDS\" on stdout\n"
                                   "(what --jobs reads from the processes it starts)", nullptr,
      &CommandLine::progressLines},
-    {"--live", nullptr, "watch data/ and play on: a changed script, shader, text, picture or scene\n"
-                        "is loaded and the show goes on from the same time (a broken one keeps\n"
-                        "the show that runs and shows why); keys Space, Left, Right, PageUp,\n"
-                        "PageDown, Home, R; Tab shows the state. Headless with --until",
-     nullptr, &CommandLine::live},
-    {"--serve-frames", "sound|silent", "the drawing half of --live: frames to stdout in real time",
-     [](CommandLine& cl, const char* v) -> std::string {
-         if (std::strcmp(v, "sound") != 0 && std::strcmp(v, "silent") != 0) return "needs sound or silent";
-         cl.serveFrames = v;
-         return "";
-     }},
     {"--fps", "N", "frames per second of headless runs (default 60)",
      [](CommandLine& cl, const char* v) -> std::string {
          if (!ParseInt(v, 1, 1000, cl.fps)) return "needs a whole number from 1 to 1000";
@@ -224,11 +213,6 @@ std::string Settle(CommandLine& cl) {
         if (cl.videoOnly || !cl.join.empty()) return "--jobs makes the pieces and joins them itself";
     }
     if (cl.videoOnly && kind != CaptureKind::kVideo) return "--video-only needs a video --capture";
-    if (cl.live) {
-        if (kind != CaptureKind::kNone && kind != CaptureKind::kFrames)
-            return "--live captures PNG frames only (--capture DIR/)";
-        if (cl.jobs > 1 || cl.bench || cl.check) return "--live plays the show; leave out --jobs, --bench and --check";
-    }
     if (!cl.join.empty()) {
         if (kind != CaptureKind::kVideo) return "--join needs a video --capture (OUT.mp4, OUT.mkv or OUT.webm)";
         if (cl.videoOnly) return "--join adds the sound; leave out --video-only";

@@ -34,8 +34,6 @@ struct CommandLine {
     std::string join;                      // --join DIR/: the capture joined from pieces in DIR
     bool progressLines = false;            // --progress-lines: progress as lines on stdout
     int loops = 1;                         // --loops N: the whole show N times (headless)
-    bool live = false;                     // --live: reload what changes, keys, overlay
-    std::string serveFrames;               // --serve-frames sound|silent: the drawing half of --live
     bool trace = false;
     bool bench = false;
     bool check = false;

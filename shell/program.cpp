@@ -27,8 +27,6 @@
 #include "shell/demo_hooks.h"
 #include "shell/endless_wait_watch.h"
 #include "shell/fast_start.h"
-#include "shell/frame_server.h"
-#include "shell/live_run.h"
 #include "shell/parallel_capture.h"
 #include "shell/shot_list.h"
 #include "shell/stop_signals.h"
@@ -188,8 +186,6 @@ int RunProgramOrThrow(int argc, const char* const* argv) {
     config.script = cl.script;
     if (!EnoughAddressSpace()) return kExitFailure;
     if (cl.check) return RunCheck(cl);
-    if (!cl.serveFrames.empty()) return RunFrameServer(cl);
-    if (cl.live) return RunLive(cl);
     if (cl.jobs > 1) return RunParallelCapture(cl);
     if (cl.headless) return RunHeadless(cl);
     return RunWindowed(cl);
