@@ -1,0 +1,118 @@
+// The folder watcher over inotify: one non-blocking descriptor, a watch per folder.
+#include "platform/files/file_watcher.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace zep {
+
+namespace {
+
+// Complete changes only: a file being written (IN_MODIFY) is left alone until it is closed,
+// so a reader never sees it half written.
+constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
+constexpr uint32_t kFolderEvents = kFileEvents | IN_CREATE | IN_DELETE_SELF | IN_ONLYDIR;
+
+void AddOnce(std::vector<std::string>& list, const std::string& path) {
+    if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+}
+
+}  // namespace
+
+FileWatcher::FileWatcher() = default;
+
+FileWatcher::~FileWatcher() {
+    if (fd_ >= 0) close(fd_);
+}
+
+int FileWatcher::Watch(const std::string& folder, std::string* why) {
+    auto fail = [&](const std::string& reason) {
+        if (why) *why = folder + ": " + reason;
+        return -1;
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return fail("not a folder");
+    if (fd_ < 0) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ < 0) return fail(std::string("cannot watch: ") + std::strerror(errno));
+    }
+    std::string root = folder;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (AddTree(root) < 0) return fail(std::string("cannot watch: ") + std::strerror(errno));
+    return 0;
+}
+
+int FileWatcher::AddTree(const std::string& folder) {
+    const int wd = inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
+    if (wd < 0) return -1;
+    // A folder already watched under another name keeps its first one.
+    const bool known = std::any_of(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.wd == wd; });
+    if (!known) watched_.push_back(Watched{wd, folder});
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind)) AddTree(folder + "/" + it->path().filename().string());
+    }
+    return wd;
+}
+
+void FileWatcher::Read(std::vector<std::string>& changed) {
+    alignas(inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(fd_, buffer, sizeof buffer);
+        if (n <= 0) return;  // EAGAIN: nothing more for now
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            if (e->mask & IN_Q_OVERFLOW) {
+                overflow_ = true;
+                continue;
+            }
+            auto w = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& x) { return x.wd == e->wd; });
+            if (w == watched_.end()) continue;
+            if (e->mask & (IN_IGNORED | IN_DELETE_SELF)) {
+                if (e->mask & IN_IGNORED) watched_.erase(w);
+                continue;
+            }
+            if (e->len == 0) continue;
+            const std::string path = w->folder + "/" + e->name;
+            if (e->mask & IN_ISDIR) {
+                // A folder gone counts as a change itself. A new one (made, or moved in
+                // with its files) is watched, and what it holds already counts as changed,
+                // since the events of its files came before the watch.
+                if (e->mask & (IN_MOVED_FROM | IN_DELETE)) AddOnce(changed, path);
+                if (e->mask & (IN_CREATE | IN_MOVED_TO)) {
+                    AddTree(path);
+                    std::error_code ec;
+                    for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end;
+                         it.increment(ec)) {
+                        std::error_code kind;
+                        if (it->is_regular_file(kind)) AddOnce(changed, it->path().string());
+                    }
+                }
+                continue;
+            }
+            if (e->mask & kFileEvents) AddOnce(changed, path);
+        }
+    }
+}
+
+std::vector<std::string> FileWatcher::Poll() {
+    std::vector<std::string> changed;
+    if (fd_ >= 0) Read(changed);
+    return changed;
+}
+
+bool FileWatcher::TakeOverflow() {
+    const bool was = overflow_;
+    overflow_ = false;
+    return was;
+}
+
+}  // namespace zep

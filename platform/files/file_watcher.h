@@ -1,0 +1,46 @@
+// Changes to the files under a folder, as the kernel reports them (inotify): polled, so a
+// frame loop can ask once per frame without a thread and without ever blocking.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace zep {
+
+class FileWatcher {
+public:
+    FileWatcher();
+    ~FileWatcher();
+    FileWatcher(const FileWatcher&) = delete;
+    FileWatcher& operator=(const FileWatcher&) = delete;
+
+    // Watches `folder` and every folder under it, those made later included. 0, or -1 with
+    // the reason in *why (the folder cannot be read, or the kernel's watch limit is reached).
+    int Watch(const std::string& folder, std::string* why = nullptr);
+
+    // The files changed since the last call, each once, in the order first seen, as paths
+    // under the watched folder ("data/shaders/show.txt"). A file counts as changed once it
+    // is complete: written and closed, moved in, moved away or removed. A folder moved in
+    // is watched, and the files in it count as changed. Never blocks; empty when nothing
+    // happened.
+    std::vector<std::string> Poll();
+
+    // True once the kernel dropped events (its queue overflowed): some changes are then
+    // unknown, and whoever relies on the list should look at everything again. Cleared by
+    // the call.
+    bool TakeOverflow();
+
+private:
+    // The watch of `folder`, or -1; the folders under it are watched too.
+    int AddTree(const std::string& folder);
+    void Read(std::vector<std::string>& changed);
+
+    struct Watched {
+        int wd;
+        std::string folder;  // as the paths it reports begin, without a trailing '/'
+    };
+    int fd_ = -1;
+    std::vector<Watched> watched_;
+    bool overflow_ = false;
+};
+
+}  // namespace zep
