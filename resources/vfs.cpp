@@ -172,12 +172,15 @@ bool ArchivePatternMatch(const char* name, const char* pattern) {
 namespace {
 
 HandleTable<FileProvider*> gProviders;
+const PlainFileSource* gPlainSource = nullptr;
 
 struct ListingState {
     Handle provider = kNoHandle;
     bool providerMode = false;
     FindSearch* search = nullptr;
     FindData current;
+    std::vector<std::string> sourceNames;  // a listing from the plain-file source
+    size_t sourceNext = 0;
     bool moreEntries = false;
     std::string dir;  // the listed directory followed by "/"
 } gListing;
@@ -186,11 +189,17 @@ void CloseSearch() {
     FindCloseEntry(gListing.search);
     gListing.search = nullptr;
     gListing.moreEntries = false;
+    gListing.sourceNames.clear();
+    gListing.sourceNext = 0;
 }
+
+bool OpensForReading(const char* mode) { return !std::strpbrk(mode, "wa+"); }
 
 }  // namespace
 
 const HandleTable<FileProvider*>& Providers() { return gProviders; }
+
+void SetPlainFileSource(const PlainFileSource* source) { gPlainSource = source; }
 
 int VfsInit() {
     gProviders.Init(1);
@@ -235,9 +244,13 @@ VfsFile* OpenFile(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     char p[kVfsPathSize];
     if (NormalisePath(p, path) != 0) return nullptr;
-    auto* plain = new StdioFile;
-    if (plain->Open(p, mode) == 0) return plain;
-    delete plain;
+    if (gPlainSource && OpensForReading(mode) && gPlainSource->Covers(p)) {
+        if (VfsFile* file = gPlainSource->Open(p)) return file;
+    } else {
+        auto* plain = new StdioFile;
+        if (plain->Open(p, mode) == 0) return plain;
+        delete plain;
+    }
     for (Handle h = gProviders.First(); h != kNoHandle; h = gProviders.Next(h)) {
         if (VfsFile* file = (*gProviders.Get(h))->OpenEntry(p, mode)) return file;
     }
@@ -303,6 +316,10 @@ int VfsFindFirst(const char* directory, const char* pattern) {
     }
     gListing.dir = d;
     if (gListing.dir.empty() || gListing.dir.back() != '/') gListing.dir += '/';
+    if (gPlainSource && gPlainSource->Covers(gListing.dir.c_str())) {
+        gListing.sourceNames = gPlainSource->List(gListing.dir, pattern);
+        return gListing.sourceNames.empty() ? 0 : 1;
+    }
     const std::string query = gListing.dir + pattern;
     if (query.size() >= static_cast<size_t>(kVfsPathSize)) return 0;
     gListing.search = FindFirstEntry(query.c_str(), &gListing.current);
@@ -317,6 +334,13 @@ int VfsFindNext(char* buffer) {
         return provider ? (*provider)->FindNext(buffer) : 0;
     }
     // A name that would not fit the path buffer is passed over, never cut short.
+    while (gListing.sourceNext < gListing.sourceNames.size()) {
+        const std::string path = gListing.dir + gListing.sourceNames[gListing.sourceNext++];
+        if (path.size() < static_cast<size_t>(kVfsPathSize)) {
+            std::memcpy(buffer, path.c_str(), path.size() + 1);
+            return 1;
+        }
+    }
     while (gListing.moreEntries) {
         const std::string path = gListing.dir + gListing.current.name;
         gListing.moreEntries = FindNextEntry(gListing.search, &gListing.current);

@@ -69,6 +69,25 @@ public:
     virtual int FindClose() = 0;
 };
 
+// Plain files served from somewhere else than the disk. While one is set, the paths it
+// covers are opened for reading from it instead of the disk, and its folders are listed
+// from it; what it does not have is looked for in the providers as a missing plain file
+// would be. A live run so keeps reading the data tree as it was when its show was loaded,
+// whatever happens on the disk meanwhile.
+class PlainFileSource {
+public:
+    virtual ~PlainFileSource() = default;
+    // True when the normalised path lies in the tree it stands for.
+    virtual bool Covers(const char* path) const = 0;
+    // The file opened for reading, or null when the tree has no such file.
+    virtual VfsFile* Open(const char* path) const = 0;
+    // The names in `directory` (normalised, ending in '/') that match `pattern`, files and
+    // folders, in byte-wise order: what a plain listing of the folder would give.
+    virtual std::vector<std::string> List(const std::string& directory, const char* pattern) const = 0;
+};
+// Not owned; nullptr: the disk again.
+void SetPlainFileSource(const PlainFileSource* source);
+
 constexpr int kProviderZip = 1;
 
 // Prepares the empty provider table. 0.

@@ -1,0 +1,49 @@
+// A folder of the data tree read into memory at one moment, and served to the show as
+// its plain files (PlainFileSource): a show loaded from a snapshot reads the same bytes
+// for as long as it runs, and can be loaded again from it exactly.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "resources/vfs.h"
+
+namespace zep {
+
+class FileSnapshot final : public PlainFileSource {
+public:
+    // Reads every file under `folder`, a path as the show names its files ("data"). A
+    // file whose size and modification time are those it had in `previous`, and that is
+    // not in `changed`, shares the bytes `previous` read instead of being read again. 0,
+    // or -1 with the file that could not be read in *why (the snapshot is then empty).
+    int Take(const std::string& folder, const FileSnapshot* previous = nullptr,
+             const std::vector<std::string>& changed = {}, std::string* why = nullptr);
+
+    const std::string& Folder() const { return folder_; }
+    size_t FileCount() const { return files_.size(); }
+    uint64_t ByteCount() const;
+    // The bytes of a file (a path under the folder, as on the disk), or null.
+    const std::vector<uint8_t>* Find(const std::string& path) const;
+    // The files whose bytes differ from those of `other`, or that only one of them has.
+    std::vector<std::string> Differences(const FileSnapshot& other) const;
+
+    bool Covers(const char* path) const override;
+    VfsFile* Open(const char* path) const override;
+    std::vector<std::string> List(const std::string& directory, const char* pattern) const override;
+
+private:
+    struct Entry {
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        uintmax_t size = 0;
+        std::filesystem::file_time_type time{};
+    };
+    std::string folder_;
+    std::map<std::string, Entry> files_;
+    std::set<std::string> folders_;  // the folder itself and every one under it
+};
+
+}  // namespace zep
