@@ -177,6 +177,11 @@ const Option kOptions[] = {
                          "as FILE:LINE: message, then their count; exit 1 when one is an\n"
                          "error (the languages --lang did not name only give warnings)",
      nullptr, &CommandLine::check},
+    {"--live", nullptr, "play and watch data/: a changed script, shader, text, picture or\n"
+                        "scene reloads the show at the same demo time; keys in the window:\n"
+                        "Space pause, Left/Right 1 s, Page Up/Down 10 s, Home, R reload,\n"
+                        "Tab overlay (headless with --until or --headless)",
+     nullptr, &CommandLine::live},
     {"--trace", nullptr, "trace lines on stderr", nullptr, &CommandLine::trace},
     {"--no-dialog", nullptr, "no dialog (any argument already means that)", nullptr, &CommandLine::noDialog},
     {"--help", nullptr, "this text", nullptr, &CommandLine::help},
@@ -192,6 +197,11 @@ const Option* FindOption(const std::string& name) {
 
 // What the options say together: headless runs, and combinations that mean nothing.
 std::string Settle(CommandLine& cl) {
+    if (cl.live) {
+        if (cl.check) return "--live and --check cannot be combined";
+        if (cl.bench) return "--live and --bench cannot be combined";
+        if (!cl.capture.empty()) return "--live shows the show as it changes; it cannot be combined with --capture";
+    }
     if (cl.window) {
         if (cl.headless) return "--window and --headless cannot be combined";
         if (!cl.capture.empty()) return "--capture runs without a window; leave out --window";

@@ -37,6 +37,7 @@ struct CommandLine {
     bool trace = false;
     bool bench = false;
     bool check = false;
+    bool live = false;                     // --live: reload on changes, keys, overlay
     int argumentCount = 0;                 // any argument at all forces a window
     std::vector<std::string> arguments;    // argv as given, for runs that start themselves again
 };

@@ -186,6 +186,7 @@ int RunProgramOrThrow(int argc, const char* const* argv) {
     config.script = cl.script;
     if (!EnoughAddressSpace()) return kExitFailure;
     if (cl.check) return RunCheck(cl);
+    if (cl.live) return RunLive(cl);
     if (cl.jobs > 1) return RunParallelCapture(cl);
     if (cl.headless) return RunHeadless(cl);
     return RunWindowed(cl);

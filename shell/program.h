@@ -21,5 +21,6 @@ int RunWindowed(const CommandLine& cl);
 class FrameStats;
 int RunHeadless(const CommandLine& cl, FrameStats* stats = nullptr);
 int RunCheck(const CommandLine& cl);
+int RunLive(const CommandLine& cl);
 
 }  // namespace zep

@@ -1,0 +1,111 @@
+// The live show: the whole show rebuilt from a snapshot and run to the demo time it had.
+#include "shell/live_show.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+#include "demosys/timeline.h"
+#include "effects/layer_filter.h"
+#include "platform/audio/mixer.h"
+#include "platform/report/diagnostics.h"
+#include "shell/app.h"
+#include "shell/fast_start.h"
+
+namespace zep {
+
+LiveShow::LiveShow(std::string folder, unsigned fps) : folder_(std::move(folder)), fps_(fps) {}
+
+LiveShow::~LiveShow() {
+    Close();
+    SetPlainFileSource(nullptr);
+}
+
+void LiveShow::Close() {
+    if (!running_) return;
+    AppShutdown();
+    running_ = false;
+}
+
+// Frames at the run's rate on a virtual clock that begins at the real clock's reading, with
+// the sound held; then the real clock goes on from where the virtual one stopped.
+LiveLoad LiveShow::RunOn(double t, OffsetClock& realTime, bool (*between)()) {
+    VirtualClock run(realTime.Milliseconds());
+    SetClockSource(&run);
+    audio::GlobalMixer().HoldOutput(true);
+    uint64_t frame = 0;
+    // Nothing is drawn up to the last second before t. In that second a frame is drawn
+    // only while the feedback blur keeps frames (the only pictures kept from frame to
+    // frame): most reloads draw nothing before t, and one inside a blur shows it nearly as
+    // a run from the start would (without the frame that turned it on).
+    const double warmFrom = std::max(0.0, t - kWarmSeconds);
+    int go = RunToStart(run, fps_, t, warmFrom, t, frame, nullptr, between);
+    while (go > 0 && NextDemoTime() < static_cast<float>(t)) {
+        const double next = NextDemoTime();
+        const double oneFrame = next + 0.5 / fps_;
+        go = RunToStart(run, fps_, t, oneFrame, BlurHistoryStart() >= 0.0f ? next : t, frame, nullptr, between);
+    }
+    realTime.ContinueFrom(run.Milliseconds());
+    SetClockSource(&realTime);
+    audio::GlobalMixer().HoldOutput(false);
+    if (go > 0) return LiveLoad::kReached;
+    if (AppFrameFailed()) {
+        Close();
+        return LiveLoad::kFailed;
+    }
+    return LiveLoad::kEnded;
+}
+
+LiveLoad LiveShow::Load(const FileSnapshot& files, double t, OffsetClock& realTime, bool (*between)()) {
+    Close();
+    SetPlainFileSource(&files);
+    // Start-up on the virtual clock too: demo time 0 is the first frame, as in a headless run.
+    VirtualClock startUp(realTime.Milliseconds());
+    SetClockSource(&startUp);
+    const int started = GxAppInit();
+    running_ = true;
+    realTime.ContinueFrom(startUp.Milliseconds());
+    SetClockSource(&realTime);
+    if (started != 0) {
+        Close();
+        return LiveLoad::kFailed;
+    }
+    return RunOn(t, realTime, between);
+}
+
+LiveReloadResult LiveShow::Reload(double t, const std::vector<std::string>& changed, OffsetClock& realTime,
+                                  bool (*between)()) {
+    const auto began = std::chrono::steady_clock::now();
+    LiveReloadResult result;
+    Close();
+    auto trial = std::make_unique<FileSnapshot>();
+    std::string why;
+    if (trial->Take(folder_, good_.get(), changed, &why) != 0) {
+        Diagnose(Severity::kError, nullptr, 0, "%s", why.c_str());
+    } else {
+        if (good_) result.differences = trial->Differences(*good_);
+        result.load = Load(*trial, t, realTime, between);
+        if (result.load != LiveLoad::kFailed) {
+            good_ = std::move(trial);
+            result.newFiles = true;
+        }
+    }
+    if (!result.newFiles) {
+        SetPlainFileSource(good_.get());
+        if (good_) {
+            result.load = Load(*good_, t, realTime, between);
+            result.fellBack = true;
+        }
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return result;
+}
+
+LiveLoad LiveShow::Seek(double t, OffsetClock& realTime, bool (*between)()) {
+    if (!good_) return LiveLoad::kFailed;
+    // Forward within a running show: the frames in between are run as a start would run them.
+    if (running_ && static_cast<float>(t) > GetDemoTime()) return RunOn(t, realTime, between);
+    return Load(*good_, t, realTime, between);
+}
+
+}  // namespace zep

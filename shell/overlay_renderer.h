@@ -1,0 +1,36 @@
+// Dear ImGui drawn through the graphics device: its draw lists become pre-transformed
+// triangles over the frame, so an overlay works on every backend without GL of its own.
+#pragma once
+
+struct ImGuiContext;
+
+namespace zep {
+namespace gfx {
+class Texture;
+}
+
+class OverlayRenderer {
+public:
+    // A Dear ImGui context of its own (no settings file, no input).
+    OverlayRenderer();
+    ~OverlayRenderer();
+    OverlayRenderer(const OverlayRenderer&) = delete;
+    OverlayRenderer& operator=(const OverlayRenderer&) = delete;
+
+    // Starts a frame of the overlay for the device's back buffer; `seconds` since the
+    // last one. False without a device (nothing to draw on): then no Render follows.
+    bool NewFrame(float seconds);
+    // Ends the frame and draws it over what the back buffer holds, inside a scene of its
+    // own; every device state it changes is set back afterwards.
+    void Render();
+    // The font texture goes before the device does; the next frame makes it again.
+    void DropDeviceObjects();
+
+private:
+    bool MakeFontTexture();
+
+    ImGuiContext* context_ = nullptr;
+    gfx::Texture* font_ = nullptr;
+};
+
+}  // namespace zep
