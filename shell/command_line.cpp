@@ -180,7 +180,8 @@ const Option kOptions[] = {
     {"--live", nullptr, "play and watch data/: a changed script, shader, text, picture or\n"
                         "scene reloads the show at the same demo time; keys in the window:\n"
                         "Space pause, Left/Right 1 s, Page Up/Down 10 s, Home, R reload,\n"
-                        "Tab overlay (headless with --until or --headless)",
+                        "Tab overlay (headless with --until or --headless; --capture DIR/\n"
+                        "keeps every frame shown)",
      nullptr, &CommandLine::live},
     {"--trace", nullptr, "trace lines on stderr", nullptr, &CommandLine::trace},
     {"--no-dialog", nullptr, "no dialog (any argument already means that)", nullptr, &CommandLine::noDialog},
@@ -200,7 +201,8 @@ std::string Settle(CommandLine& cl) {
     if (cl.live) {
         if (cl.check) return "--live and --check cannot be combined";
         if (cl.bench) return "--live and --bench cannot be combined";
-        if (!cl.capture.empty()) return "--live shows the show as it changes; it cannot be combined with --capture";
+        // The music plays in real time: a live run can keep its frames, not a video.
+        if (CaptureKindOf(cl.capture) == CaptureKind::kVideo) return "--live writes PNG frames (--capture DIR/), not a video";
     }
     if (cl.window) {
         if (cl.headless) return "--window and --headless cannot be combined";

@@ -108,9 +108,13 @@ void LiveOverlay::Draw(float t) {
     }
     const bool problems = problems_ && (!problems_->Kept().empty() || fellBack_);
     if (!shown_ && !problems) return;
-    if (!renderer_.NewFrame(since)) return;
-    if (shown_) StatePanel(t);
-    if (problems) ProblemPanel();
+    // The first frame measures what a new panel holds; the frame shown has it in place.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (!renderer_.NewFrame(pass == 0 ? since : 0.0f)) return;
+        if (shown_) StatePanel(t);
+        if (problems) ProblemPanel();
+        if (pass == 0) renderer_.Discard();
+    }
     renderer_.Render();
 }
 

@@ -35,16 +35,22 @@ bool PumpWindow() {
     return AppRunning() && StopSignal() == 0;
 }
 
-// Every shown frame: the overlay on top, then the shots, which keep what the screen shows.
+// Every shown frame: the overlay on top, then the shots and the captured frames, which keep
+// what the screen shows.
 void OnShownFrame(float t, void* context) {
     auto* frames = static_cast<LiveRun::ShownFrames*>(context);
     ++frames->count;
     frames->overlay->Draw(t);
-    if (!frames->shots->Wants(t)) return;
+    if (!frames->sink && !frames->shots->Wants(t)) return;
     gfx::Device* device = GetDevice();
     gfx::ReadbackImage image;
-    if (device && gfx::Succeeded(device->ReadBackBuffer(&image)) && !image.pixels.empty())
-        frames->shots->Take(t, image.width, image.height, image.pixels.data());
+    if (!device || gfx::Failed(device->ReadBackBuffer(&image)) || image.pixels.empty()) {
+        frames->failed = frames->failed || frames->sink != nullptr;
+        return;
+    }
+    frames->shots->Take(t, image.width, image.height, image.pixels.data());
+    if (frames->sink && frames->sink->WriteFrame(image.width, image.height, image.pixels.data()) != 0)
+        frames->failed = true;
 }
 
 std::string Joined(const std::vector<std::string>& paths) {
@@ -57,6 +63,8 @@ std::string Joined(const std::vector<std::string>& paths) {
 }  // namespace
 
 LiveRun::LiveRun(const CommandLine& cl) : cl_(cl), show_(kFolder, static_cast<unsigned>(cl.fps)), shots_(cl.shots) {
+    if (CaptureKindOf(cl.capture) == CaptureKind::kFrames) sink_ = MakePngFolderSink(cl.capture);
+    frames_.sink = sink_.get();
     frames_.shots = &shots_;
     frames_.overlay = &overlay_;
     overlay_.SetShow(&controls_, &problems_);
@@ -141,7 +149,8 @@ void LiveRun::Frame() {
             time_ = GetDemoTime();
             showOneFrame_ = false;
             if (!announce_.empty()) {
-                std::fprintf(stderr, "%s, showing %.2f s\n", announce_.c_str(), time_);
+                std::fprintf(stderr, "%s, showing %.2f s, frame %llu\n", announce_.c_str(), time_,
+                             static_cast<unsigned long long>(frames_.count - 1));
                 announce_.clear();
             }
         }
@@ -198,14 +207,18 @@ bool LiveRun::Step() {
     if (cl_.until >= 0.0 && time_ >= cl_.until) return false;
     Frame();
     Pace();
-    return true;
+    // Without a window nobody moves back from the end, and a failure is the run's.
+    if (cl_.headless && !playing_) return false;
+    return !frames_.failed;
 }
 
 int LiveRun::Finish() {
     if (finished_) return status_;
     finished_ = true;
     int status = kExitShowEnded;
+    if (cl_.headless && AppFrameFailed()) status = kExitFailure;
     if (shots_.ReportMissed(time_) > 0 || shots_.Failures() > 0) status = kExitFailure;
+    if (frames_.failed || (sink_ && sink_->Finish() != 0)) status = kExitFailure;
     overlay_.DropDeviceObjects();
     show_.Close();
     SetFrameObserver(nullptr, nullptr);

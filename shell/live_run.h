@@ -2,12 +2,14 @@
 // and continues from the same demo time, keys move through it, an overlay says where it is.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/clock/clock.h"
 #include "platform/files/file_watcher.h"
 #include "shell/command_line.h"
+#include "shell/frame_sink.h"
 #include "shell/endless_wait_watch.h"
 #include "shell/live_changes.h"
 #include "shell/live_controls.h"
@@ -31,9 +33,10 @@ public:
     int Start();
     // One turn: window events, file changes, keys, then a frame (or a wait while paused
     // or when nothing can run). False once the run is over: --until reached, Escape, the
-    // window closed, a signal.
+    // window closed, a signal; without a window also the show's end or its failure.
     bool Step();
-    // Shuts the show down; the exit status (shots missed or not written: 1).
+    // Shuts the show down; the exit status (1 after a failure of the show without a
+    // window, or shots or frames missed or not written).
     int Finish();
 
     // Demo time of the last frame shown.
@@ -49,7 +52,9 @@ public:
     struct ShownFrames {
         ShotList* shots = nullptr;
         LiveOverlay* overlay = nullptr;
+        FrameSink* sink = nullptr;  // --capture DIR/: every frame shown
         uint64_t count = 0;
+        bool failed = false;        // a frame could not be written
     };
 
 private:
@@ -68,6 +73,7 @@ private:
     LiveControls controls_;
     LiveOverlay overlay_;
     ShotList shots_;
+    std::unique_ptr<FrameSink> sink_;
     ShownFrames frames_;
     LiveChanges changes_;
     OffsetClock realTime_;

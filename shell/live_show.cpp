@@ -30,6 +30,8 @@ void LiveShow::Close() {
 // Frames at the run's rate on a virtual clock that begins at the real clock's reading, with
 // the sound held; then the real clock goes on from where the virtual one stopped.
 LiveLoad LiveShow::RunOn(double t, OffsetClock& realTime, bool (*between)()) {
+    // A paused show runs the frames on the way: whoever paused it pauses it again.
+    Timer().SetActive(true);
     VirtualClock run(realTime.Milliseconds());
     SetClockSource(&run);
     audio::GlobalMixer().HoldOutput(true);

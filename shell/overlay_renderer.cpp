@@ -189,6 +189,11 @@ bool OverlayRenderer::NewFrame(float seconds) {
     return true;
 }
 
+void OverlayRenderer::Discard() {
+    ImGui::SetCurrentContext(context_);
+    ImGui::EndFrame();
+}
+
 void OverlayRenderer::Render() {
     ImGui::SetCurrentContext(context_);
     ImGui::Render();

@@ -23,6 +23,9 @@ public:
     // Ends the frame and draws it over what the back buffer holds, inside a scene of its
     // own; every device state it changes is set back afterwards.
     void Render();
+    // Ends the frame without drawing it: panels that fit their content are measured in a
+    // frame of their own, so an overlay that has to show at once builds its frame twice.
+    void Discard();
     // The font texture goes before the device does; the next frame makes it again.
     void DropDeviceObjects();
 
