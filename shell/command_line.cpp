@@ -202,7 +202,10 @@ std::string Settle(CommandLine& cl) {
         if (cl.check) return "--live and --check cannot be combined";
         if (cl.bench) return "--live and --bench cannot be combined";
         // The music plays in real time: a live run can keep its frames, not a video.
-        if (CaptureKindOf(cl.capture) == CaptureKind::kVideo) return "--live writes PNG frames (--capture DIR/), not a video";
+        if (!cl.capture.empty() && CaptureKindOf(cl.capture) != CaptureKind::kFrames)
+            return "--live keeps PNG frames (--capture DIR/), not a video or a sound file";
+        if (cl.jobs > 1 || cl.loops > 1 || !cl.join.empty())
+            return "--live plays one show as it changes; --jobs, --loops and --join cannot be added";
     }
     if (cl.window) {
         if (cl.headless) return "--window and --headless cannot be combined";

@@ -98,6 +98,10 @@ TEST(CommandLine, WhichRunsAreHeadlessAndWhenTheDialogOpens) {
         {{"--headless"}, true, false},
         {{"--check"}, false, false},
         {{"--window", "--shot", "1:a.png", "--until", "3"}, false, false},
+        {{"--live"}, false, false},
+        {{"--live", "--until", "10"}, true, false},
+        {{"--live", "--capture", "frames/"}, true, false},
+        {{"--live", "--window", "--until", "10"}, false, false},
     };
     for (const Row& row : rows) {
         CommandLine cl;
@@ -141,6 +145,9 @@ TEST(CommandLine, RefusesBadArguments) {
         {"--capture", "x.mp4", "--jobs", "2", "--video-only"},  {"--capture", "f/", "--video-only"},
         {"--capture", "f/", "--join", "parts/"},  {"--capture", "x.mp4", "--join", "p/", "--video-only"},
         {"--capture", "x.mp4", "--join", ""},
+        {"--live", "--check"},  {"--live", "--bench"},  {"--live", "--capture", "x.mp4"},
+        {"--live", "--capture", "x.wav"},  {"--live", "--capture", "f/", "--jobs", "2"},
+        {"--live", "--loops", "2"},  {"--live", "--window", "--capture", "f/"},
     };
     for (const auto& args : rows) {
         CommandLine cl;
