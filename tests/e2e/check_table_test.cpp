@@ -69,22 +69,6 @@ void Le(std::string& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-// An uncompressed 24-bit top-left TGA of one colour.
-std::string Tga(int w, int h, uint32_t rgb) {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = static_cast<char>(w);
-    t[14] = static_cast<char>(h);
-    t[16] = 24;
-    t[17] = 0x20;
-    for (int i = 0; i < w * h; ++i) {
-        t += static_cast<char>(rgb & 0xFF);
-        t += static_cast<char>((rgb >> 8) & 0xFF);
-        t += static_cast<char>((rgb >> 16) & 0xFF);
-    }
-    return t;
-}
-
 // An 8-bit BMP with a grey palette.
 std::string Bmp8(int w, int h) {
     const int row = (w + 3) & ~3;

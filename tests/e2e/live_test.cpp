@@ -30,25 +30,11 @@ using zep::fxtest::SceneFile;
 void Write(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
     // A new file moved over the old one, as editors save: the show never reads half a file.
-    const fs::path scratch = path.parent_path() / ("." + path.filename().string() + ".new");
+    std::string name = path.filename().string();
+    name.insert(0, 1, '.').append(".new");
+    const fs::path scratch = path.parent_path() / name;
     std::ofstream(scratch, std::ios::binary) << bytes;
     fs::rename(scratch, path);
-}
-
-// An uncompressed 24-bit top-left TGA of one colour.
-std::string Tga(int w, int h, uint32_t rgb) {
-    std::string t(18, '\0');
-    t[2] = 2;
-    t[12] = static_cast<char>(w);
-    t[14] = static_cast<char>(h);
-    t[16] = 24;
-    t[17] = 0x20;
-    for (int i = 0; i < w * h; ++i) {
-        t += static_cast<char>(rgb & 0xFF);
-        t += static_cast<char>((rgb >> 8) & 0xFF);
-        t += static_cast<char>((rgb >> 16) & 0xFF);
-    }
-    return t;
 }
 
 std::string Script(const char* background, const std::string& extra = "") {
@@ -104,7 +90,9 @@ bool Near(const Rgb& a, const Rgb& b) {
 }
 
 std::string Text(const Rgb& c) {
-    return "(" + std::to_string(c[0]) + ", " + std::to_string(c[1]) + ", " + std::to_string(c[2]) + ")";
+    char text[48];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", c[0], c[1], c[2]);
+    return text;
 }
 
 class LiveRunTest : public PlayerRunTest {

@@ -138,6 +138,21 @@ size_t CountFrames(const fs::path& folder) {
     return n;
 }
 
+std::string Tga(int w, int h, uint32_t rgb) {
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = static_cast<char>(w);
+    t[14] = static_cast<char>(h);
+    t[16] = 24;
+    t[17] = 0x20;
+    for (int i = 0; i < w * h; ++i) {
+        t += static_cast<char>(rgb & 0xFF);
+        t += static_cast<char>((rgb >> 8) & 0xFF);
+        t += static_cast<char>((rgb >> 16) & 0xFF);
+    }
+    return t;
+}
+
 fs::path MakeScratchFolder() {
     const fs::path dir = fs::temp_directory_path() /
                          ("zep_e2e_" + std::to_string(::getpid()) + "_" +

@@ -75,6 +75,9 @@ struct Picture {
 Picture Load(const fs::path& path);
 size_t CountFrames(const fs::path& folder);
 
+// An uncompressed 24-bit top-left TGA of w x h pixels (each below 256) of one colour.
+std::string Tga(int w, int h, uint32_t rgb);
+
 // A scratch folder per test, named for the test and removed afterwards.
 fs::path MakeScratchFolder();
 
