@@ -1,6 +1,8 @@
 // The run to a start time: the normal frame function on a virtual clock, silenced.
 #include "shell/fast_start.h"
 
+#include <algorithm>
+
 #include "demosys/timeline.h"
 #include "effects/layer_filter.h"
 #include "platform/audio/mixer.h"
@@ -58,7 +60,22 @@ int RunToStartInRealTime(unsigned fps, double start, OffsetClock& realTime, Endl
     SetClockSource(&run);
     audio::GlobalMixer().HoldOutput(true);
     uint64_t frame = 0;
-    const int go = start > 0.0 ? RunToStart(run, fps, start, -1.0, start - kWarmSeconds, frame, endlessWait, between) : 1;
+    int go = 1;
+    if (start > 0.0) {
+        // Nothing is drawn up to the last second before the start. In that second a frame
+        // is drawn only while the feedback blur keeps frames (the one picture kept from
+        // frame to frame): most runs draw nothing before the start, and one inside a blur
+        // shows it nearly as a run from the beginning would (without the frame that
+        // turned it on).
+        const double warmFrom = std::max(0.0, start - kWarmSeconds);
+        go = RunToStart(run, fps, start, warmFrom, start, frame, endlessWait, between);
+        while (go > 0 && NextDemoTime() < static_cast<float>(start)) {
+            const double next = NextDemoTime();
+            const double oneFrame = next + 0.5 / fps;
+            go = RunToStart(run, fps, start, oneFrame, BlurHistoryStart() >= 0.0f ? next : start, frame, endlessWait,
+                            between);
+        }
+    }
     realTime.ContinueFrom(run.Milliseconds());
     SetClockSource(&realTime);
     audio::GlobalMixer().HoldOutput(false);

@@ -36,12 +36,12 @@ float NextDemoTime();
 int RunToStart(VirtualClock& clock, unsigned fps, double start, double until, double warmFrom, uint64_t& frame,
                EndlessWaitWatch* endlessWait, bool (*between)() = nullptr);
 
-// The run to start of a run paced by the real clock (a window, a live run's drawing
-// process): frames at a fixed step of fps on a virtual clock that begins at the real
-// clock's reading, the sound held, one second drawn before the start (pictures paced by
-// the real clock are never compared frame by frame). Then realTime goes on from where
-// the virtual clock stopped and becomes the clock. As RunToStart answers (1 at once
-// without a start time).
+// The run to start of a run paced by the real clock (a window, a live run): frames at a
+// fixed step of fps on a virtual clock that begins at the real clock's reading, the sound
+// held; in the last second before the start the frames the feedback blur keeps are drawn
+// (pictures paced by the real clock are never compared frame by frame). Then realTime
+// goes on from where the virtual clock stopped and becomes the clock. As RunToStart
+// answers (1 at once without a start time).
 int RunToStartInRealTime(unsigned fps, double start, OffsetClock& realTime, EndlessWaitWatch* endlessWait,
                          bool (*between)() = nullptr);
 

@@ -16,6 +16,7 @@
 #include "platform/window/main_window.h"
 #include "render/display.h"
 #include "shell/app.h"
+#include "shell/offscreen_surface.h"
 #include "shell/program.h"
 #include "shell/stop_signals.h"
 #include "shell/timing_device.h"
@@ -229,30 +230,24 @@ int LiveRun::Finish() {
 
 int RunLive(const CommandLine& cl) {
     const StopSignalScope stopSignals;
-    AppConfig& config = Config();
     if (cl.headless) {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        HoldVideo();
         // The music plays in real time, unheard, so that waits on it pass as in a window.
         audio::GlobalMixer().SelectOutput(audio::OutputKind::Silent);
-        config.headless = true;
-        config.width = static_cast<uint32_t>(cl.width);
-        config.height = static_cast<uint32_t>(cl.height);
-    }
-    const int made = cl.headless ? CreateHiddenWindow(config.width, config.height) : CreateMainWindow();
-    if (made != 0) {
-        ReportMessage("Error", cl.headless ? "Cannot make the off-screen surface" : "Cannot open the window");
-        return kExitFailure;
-    }
-    // Problems go to the screen and stderr: a message box would stop the show.
-    const MessageBoxHook boxes = SetMessageBoxHook(nullptr);
-    InstallGlDevice();
-    SetDisplayWindow(MainWindow());
-    if (!cl.headless) {
+        if (OpenOffscreenSurface(static_cast<uint32_t>(cl.width), static_cast<uint32_t>(cl.height)) != 0)
+            return kExitFailure;
+    } else {
+        if (CreateMainWindow() != 0) {
+            ReportMessage("Error", "Cannot open the window");
+            return kExitFailure;
+        }
+        SetDisplayWindow(MainWindow());
         SetDisplayWindowHook(StyleMainWindow);
         ShowMainWindow();
         PumpEvents();
     }
+    // Problems go to the screen and stderr: a message box would stop the show.
+    const MessageBoxHook boxes = SetMessageBoxHook(nullptr);
+    InstallGlDevice();
     SetMusicSystem(&GlobalMusicLayer());
 
     int status;
@@ -271,8 +266,12 @@ int RunLive(const CommandLine& cl) {
     SetActivationHook(nullptr);
     SetMessageBoxHook(boxes);
     SetDisplayWindowHook(nullptr);
-    SetDisplayWindow(nullptr);
-    DestroyMainWindow();
+    if (cl.headless) {
+        CloseOffscreenSurface();
+    } else {
+        SetDisplayWindow(nullptr);
+        DestroyMainWindow();
+    }
     return status;
 }
 

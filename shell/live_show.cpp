@@ -1,13 +1,10 @@
 // The live show: the whole show rebuilt from a snapshot and run to the demo time it had.
 #include "shell/live_show.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
 #include "demosys/timeline.h"
-#include "effects/layer_filter.h"
-#include "platform/audio/mixer.h"
 #include "platform/report/diagnostics.h"
 #include "shell/app.h"
 #include "shell/fast_start.h"
@@ -27,30 +24,10 @@ void LiveShow::Close() {
     running_ = false;
 }
 
-// Frames at the run's rate on a virtual clock that begins at the real clock's reading, with
-// the sound held; then the real clock goes on from where the virtual one stopped.
 LiveLoad LiveShow::RunOn(double t, OffsetClock& realTime, bool (*between)()) {
     // A paused show runs the frames on the way: whoever paused it pauses it again.
     Timer().SetActive(true);
-    VirtualClock run(realTime.Milliseconds());
-    SetClockSource(&run);
-    audio::GlobalMixer().HoldOutput(true);
-    uint64_t frame = 0;
-    // Nothing is drawn up to the last second before t. In that second a frame is drawn
-    // only while the feedback blur keeps frames (the only pictures kept from frame to
-    // frame): most reloads draw nothing before t, and one inside a blur shows it nearly as
-    // a run from the start would (without the frame that turned it on).
-    const double warmFrom = std::max(0.0, t - kWarmSeconds);
-    int go = RunToStart(run, fps_, t, warmFrom, t, frame, nullptr, between);
-    while (go > 0 && NextDemoTime() < static_cast<float>(t)) {
-        const double next = NextDemoTime();
-        const double oneFrame = next + 0.5 / fps_;
-        go = RunToStart(run, fps_, t, oneFrame, BlurHistoryStart() >= 0.0f ? next : t, frame, nullptr, between);
-    }
-    realTime.ContinueFrom(run.Milliseconds());
-    SetClockSource(&realTime);
-    audio::GlobalMixer().HoldOutput(false);
-    if (go > 0) return LiveLoad::kReached;
+    if (RunToStartInRealTime(fps_, t, realTime, nullptr, between) > 0) return LiveLoad::kReached;
     if (AppFrameFailed()) {
         Close();
         return LiveLoad::kFailed;
