@@ -8,6 +8,7 @@
 
 #include "demosys/effect.h"
 #include "demosys/timeline.h"
+#include "render/display.h"
 #include "shell/live_controls.h"
 #include "shell/live_problems.h"
 
@@ -97,8 +98,6 @@ void LiveOverlay::ProblemPanel() {
 
 void LiveOverlay::Draw(float t) {
     const double now = Seconds();
-    const float since = lastDraw_ > 0.0 ? static_cast<float>(now - lastDraw_) : 0.0f;
-    lastDraw_ = now;
     ++rateFrames_;
     if (rateSince_ == 0.0) rateSince_ = now;
     if (now - rateSince_ >= 0.5) {
@@ -106,6 +105,21 @@ void LiveOverlay::Draw(float t) {
         rateFrames_ = 0;
         rateSince_ = now;
     }
+    if (keepFrames_) renderer_.KeepFrame();
+    Panels(t);
+}
+
+bool LiveOverlay::Redraw(float t) {
+    if (!renderer_.DrawKeptFrame()) return false;
+    Panels(t);
+    if (gfx::Device* device = GetDevice()) device->Present();
+    return true;
+}
+
+void LiveOverlay::Panels(float t) {
+    const double now = Seconds();
+    const float since = lastDraw_ > 0.0 ? static_cast<float>(now - lastDraw_) : 0.0f;
+    lastDraw_ = now;
     const bool problems = problems_ && (!problems_->Kept().empty() || fellBack_);
     if (!shown_ && !problems) return;
     // The first frame measures what a new panel holds; the frame shown has it in place.

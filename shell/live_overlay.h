@@ -28,19 +28,27 @@ public:
     void Toggle() { shown_ = !shown_; }
     bool Shown() const { return shown_; }
 
-    // Draws over the frame just ended (demo time t), before it is presented.
+    // Draws over the frame just ended (demo time t), before it is presented. While frames
+    // are kept, the frame as the show drew it is kept first.
     void Draw(float t);
+    // A window keeps each frame, so that a paused show is drawn again under the overlay.
+    void KeepFrames(bool keep) { keepFrames_ = keep; }
+    // The kept frame at demo time t again with the overlay on it, presented. False when
+    // there is none.
+    bool Redraw(float t);
     // Before the device goes away (a reload): the overlay's own textures go first.
     void DropDeviceObjects() { renderer_.DropDeviceObjects(); }
 
 private:
     void StatePanel(float t);
     void ProblemPanel();
+    void Panels(float t);
 
     OverlayRenderer renderer_;
     const LiveControls* controls_ = nullptr;
     const LiveProblems* problems_ = nullptr;
     bool shown_ = true;
+    bool keepFrames_ = false;
     std::string summary_;
     bool fellBack_ = false;
     double lastDraw_ = 0.0;

@@ -69,6 +69,7 @@ LiveRun::LiveRun(const CommandLine& cl) : cl_(cl), show_(kFolder, static_cast<un
     frames_.shots = &shots_;
     frames_.overlay = &overlay_;
     overlay_.SetShow(&controls_, &problems_);
+    overlay_.KeepFrames(!cl.headless);
 }
 
 LiveRun::~LiveRun() { Finish(); }
@@ -161,7 +162,10 @@ void LiveRun::Frame() {
             announce_.clear();
         }
         showOneFrame_ = false;
-        ClockSleep(10);
+        // A paused, ended or stopped show stays on screen under an overlay that keeps
+        // changing (Tab, a reload's problems, the failure that stopped it).
+        if (show_.Running()) overlay_.Redraw(static_cast<float>(time_));
+        ClockSleep(15);
     }
 }
 

@@ -96,6 +96,30 @@ private:
     std::vector<Saved> render_, stage_;
 };
 
+// Drawing over the whole back buffer: the viewport covers it, and the viewport, the
+// texture of stage 0 and the states are given back afterwards.
+class ScreenDraw {
+public:
+    ScreenDraw(Device* device, uint32_t width, uint32_t height) : device_(device), states_(device) {
+        device->GetViewport(&viewport_);
+        const Viewport whole{0, 0, width, height, 0.0f, 1.0f};
+        device->SetViewport(&whole);
+        device->GetTexture(0, &texture_);
+        device->SetVertexShader(FVF_SCREEN);
+    }
+    ~ScreenDraw() {
+        device_->SetTexture(0, texture_);
+        if (texture_) texture_->Release();
+        device_->SetViewport(&viewport_);
+    }
+
+private:
+    Device* device_;
+    Viewport viewport_{};
+    Texture* texture_ = nullptr;
+    SavedStates states_;
+};
+
 // ImGui's colours are ABGR in memory order R, G, B, A; the device's are ARGB.
 uint32_t Argb(ImU32 abgr) {
     return (abgr & 0xFF00FF00u) | ((abgr & 0xFFu) << 16) | ((abgr >> 16) & 0xFFu);
@@ -135,7 +159,63 @@ OverlayRenderer::~OverlayRenderer() {
 
 void OverlayRenderer::DropDeviceObjects() {
     if (font_) font_->Release();
-    font_ = nullptr;
+    if (kept_) kept_->Release();
+    font_ = kept_ = nullptr;
+}
+
+bool OverlayRenderer::KeepFrame() {
+    Device* device = GetDevice();
+    if (keepFails_ || !device) return false;
+    Surface* back = nullptr;
+    if (Failed(device->GetRenderTarget(&back)) || !back) return false;
+    SurfaceDesc desc{};
+    back->GetDesc(&desc);
+    SurfaceDesc keptDesc{};
+    if (kept_) kept_->GetLevelDesc(0, &keptDesc);
+    if (kept_ && (keptDesc.width != desc.width || keptDesc.height != desc.height || keptDesc.format != desc.format)) {
+        kept_->Release();
+        kept_ = nullptr;
+    }
+    if (!kept_ && Failed(device->CreateTexture(desc.width, desc.height, 1, USAGE_RENDERTARGET, desc.format,
+                                               POOL_DEFAULT, &kept_)))
+        kept_ = nullptr;
+    Surface* level = nullptr;
+    const bool copied = kept_ && Succeeded(kept_->GetSurfaceLevel(0, &level)) &&
+                        Succeeded(device->CopyRects(back, nullptr, 0, level, nullptr));
+    if (level) level->Release();
+    back->Release();
+    if (!copied) {
+        keepFails_ = true;
+        if (kept_) kept_->Release();
+        kept_ = nullptr;
+    }
+    return copied;
+}
+
+bool OverlayRenderer::DrawKeptFrame() {
+    Device* device = GetDevice();
+    if (!device || !kept_) return false;
+    SurfaceDesc desc{};
+    kept_->GetLevelDesc(0, &desc);
+    device->BeginScene();
+    DrawQuad(kept_, static_cast<float>(desc.width), static_cast<float>(desc.height));
+    device->EndScene();
+    return true;
+}
+
+void OverlayRenderer::DrawQuad(Texture* texture, float width, float height) {
+    Device* device = GetDevice();
+    const ScreenDraw draw(device, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    // Opaque formats read alpha 1: the copy covers the frame exactly.
+    const ScreenVertex quad[4] = {
+        {-0.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f},
+        {width - 0.5f, -0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 0.0f},
+        {-0.5f, height - 0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 1.0f},
+        {width - 0.5f, height - 0.5f, 0.0f, 1.0f, 0xFFFFFFFFu, 1.0f, 1.0f},
+    };
+    static const uint16_t kIndices[6] = {0, 1, 2, 1, 3, 2};
+    device->SetTexture(0, texture);
+    device->DrawIndexedPrimitiveUP(PT_TRIANGLELIST, 0, 4, 2, kIndices, FMT_INDEX16, quad, sizeof(ScreenVertex));
 }
 
 // The font atlas into a managed texture: a system-memory copy is filled and copied over,
@@ -202,17 +282,10 @@ void OverlayRenderer::Render() {
     if (!device || !data || data->CmdListsCount == 0) return;
 
     device->BeginScene();
-    Viewport previousViewport{};
-    device->GetViewport(&previousViewport);
-    const Viewport whole{0, 0, static_cast<uint32_t>(data->DisplaySize.x), static_cast<uint32_t>(data->DisplaySize.y),
-                         0.0f, 1.0f};
-    device->SetViewport(&whole);
-    Texture* previousTexture = nullptr;
-    device->GetTexture(0, &previousTexture);
     {
-        const SavedStates states(device);
+        const ScreenDraw draw(device, static_cast<uint32_t>(data->DisplaySize.x),
+                              static_cast<uint32_t>(data->DisplaySize.y));
         device->SetTexture(0, font_);
-        device->SetVertexShader(FVF_SCREEN);
         std::vector<ScreenVertex> vertices;
         for (int n = 0; n < data->CmdListsCount; ++n) {
             const ImDrawList* list = data->CmdLists[n];
@@ -235,9 +308,6 @@ void OverlayRenderer::Render() {
             }
         }
     }
-    device->SetTexture(0, previousTexture);
-    if (previousTexture) previousTexture->Release();
-    device->SetViewport(&previousViewport);
     device->EndScene();
 }
 

@@ -26,14 +26,25 @@ public:
     // Ends the frame without drawing it: panels that fit their content are measured in a
     // frame of their own, so an overlay that has to show at once builds its frame twice.
     void Discard();
-    // The font texture goes before the device does; the next frame makes it again.
+    // Keeps a copy of the back buffer as it stands (a frame before the overlay goes on
+    // it) in a texture of its own, so that a paused show can be shown again under a
+    // changing overlay. False when the device cannot copy it (then it stops trying).
+    bool KeepFrame();
+    // Draws the kept frame over the whole back buffer, inside a scene of its own. False
+    // without one.
+    bool DrawKeptFrame();
+
+    // The textures go before the device does; the next frame makes them again.
     void DropDeviceObjects();
 
 private:
     bool MakeFontTexture();
+    void DrawQuad(gfx::Texture* texture, float width, float height);
 
     ImGuiContext* context_ = nullptr;
     gfx::Texture* font_ = nullptr;
+    gfx::Texture* kept_ = nullptr;
+    bool keepFails_ = false;
 };
 
 }  // namespace zep

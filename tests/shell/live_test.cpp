@@ -356,6 +356,17 @@ TEST_F(LiveTest, TheOverlayDrawsThroughTheDeviceAndGivesBackItsStates) {
     EXPECT_EQ(static_cast<uint32_t>(gfx::CULL_CW), value);
     EXPECT_EQ(cullCache, CachedRenderState(gfx::RS_CULLMODE));
 
+    // Nothing kept yet: a paused show cannot be drawn again.
+    EXPECT_FALSE(overlay.Redraw(1.5f));
+    overlay.KeepFrames(true);
+    device().ClearCalls();
+    overlay.Draw(1.55f);
+    EXPECT_EQ(1u, device().CountOf("CopyRects")) << "the frame kept before the overlay goes on";
+    device().ClearCalls();
+    EXPECT_TRUE(overlay.Redraw(1.55f));
+    EXPECT_EQ(1u, device().CountOf("Present"));
+    EXPECT_GT(device().CountOf("DrawIndexedPrimitiveUP"), 1u) << "the kept frame, then the panel";
+
     overlay.Toggle();
     device().ClearCalls();
     overlay.Draw(1.6f);  // hidden, and no problems to show
