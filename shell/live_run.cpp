@@ -91,9 +91,13 @@ void LiveRun::Reload(const std::vector<std::string>& changed, const char* why) {
     problems_.Clear();
     const LiveReloadResult r = show_.Reload(time_, changed, realTime_, Between());
     AfterLoad(r.load);
-    // Scratch files an editor made and removed again differ from nothing: the differences
-    // name what changed, when there are any.
-    const std::vector<std::string>& named = r.differences.empty() ? changed : r.differences;
+    // The differences name what changed; without any (a file saved back as it was), the
+    // changed files the show has, which leaves out the scratch files a tool made and
+    // removed again.
+    std::vector<std::string> named = r.differences;
+    if (named.empty() && show_.Files())
+        for (const std::string& path : changed)
+            if (show_.Files()->Find(path)) named.push_back(path);
     const std::string what = named.empty() ? std::string(why) : Joined(named) + " changed";
     char line[512];
     if (r.newFiles && first) {
