@@ -25,13 +25,14 @@ struct LiveAction {
 std::optional<LiveAction> LiveActionOfKey(int key);
 
 // The window's key and activation receiver during a live run: live keys become actions,
-// other keys go to the show's keyboard. The show's demo time runs while the window is
-// active and the author has not paused it.
+// other keys go to the show's keyboard. Demo time runs until the author pauses it: unlike
+// a show played for an audience, a live run goes on while the window is inactive, since
+// the author is working in another window to change it.
 class LiveControls final : public KeyReceiver, public ActivationReceiver {
 public:
     void KeyDown(int key, bool systemKey) override;
     void KeyUp(int key, bool systemKey) override;
-    void SetActive(bool active) override { windowActive_ = active; }
+    void SetActive(bool) override {}
 
     // The actions since the last call, in the order of their keys.
     std::vector<LiveAction> TakeActions();
@@ -39,12 +40,11 @@ public:
     void TogglePause() { paused_ = !paused_; }
     bool Paused() const { return paused_; }
     // Whether demo time should run now.
-    bool Runs() const { return windowActive_ && !paused_; }
+    bool Runs() const { return !paused_; }
 
 private:
     std::vector<LiveAction> actions_;
     bool paused_ = false;
-    bool windowActive_ = true;
 };
 
 }  // namespace zep

@@ -7,7 +7,10 @@ namespace zep {
 
 LiveProblems::LiveProblems() { SetDiagnosticSink(Receive, this); }
 
-LiveProblems::~LiveProblems() { SetDiagnosticSink(nullptr, nullptr); }
+LiveProblems::~LiveProblems() {
+    SetDiagnosticSink(nullptr, nullptr);
+    SetReportOnce(false);
+}
 
 void LiveProblems::Clear() {
     kept_.clear();

@@ -299,10 +299,9 @@ TEST(LiveKeys, EachLiveKeyIsOneActionAndTheRestGoToTheShow) {
     LiveControls controls;
     EXPECT_TRUE(controls.Runs());
     controls.SetActive(false);
-    EXPECT_FALSE(controls.Runs());
+    EXPECT_TRUE(controls.Runs()) << "the author works in another window: the show goes on";
     controls.TogglePause();
-    controls.SetActive(true);
-    EXPECT_FALSE(controls.Runs()) << "paused, though active again";
+    EXPECT_FALSE(controls.Runs());
     controls.TogglePause();
     EXPECT_TRUE(controls.Runs());
 }
