@@ -7,8 +7,9 @@
 
 namespace zep {
 
-void FrameStats::AddFrame(double seconds, double deviceSeconds) {
+void FrameStats::AddFrame(double seconds, double deviceSeconds, float demoTime) {
     frames_.push_back(seconds);
+    times_.push_back(demoTime);
     deviceSeconds_ += deviceSeconds;
 }
 
@@ -42,6 +43,18 @@ double FrameStats::OutsideDeviceShare() const {
     return std::clamp(1.0 - deviceSeconds_ / total, 0.0, 1.0);
 }
 
+double FrameStats::ShadedPixelsPerFrame() const {
+    if (shadedPixels_.empty()) return 0.0;
+    double sum = 0.0;
+    for (uint64_t n : shadedPixels_) sum += static_cast<double>(n);
+    return sum / static_cast<double>(shadedPixels_.size());
+}
+
+double FrameStats::NanosecondsPerShadedPixel() const {
+    const double perFrame = ShadedPixelsPerFrame();
+    return perFrame > 0.0 ? MeanMs() * 1e6 / perFrame : 0.0;
+}
+
 std::string FrameStats::Json(int width, int height) const {
     nlohmann::ordered_json j;
     j["frames"] = frames_.size();
@@ -53,6 +66,19 @@ std::string FrameStats::Json(int width, int height) const {
     const double mean = MeanMs();
     j["fps"] = mean > 0.0 ? 1000.0 / mean : 0.0;
     j["outside_device_share"] = OutsideDeviceShare();
+    if (!shadedPixels_.empty()) {
+        j["shaded_pixels_per_frame"] = ShadedPixelsPerFrame();
+        j["shaded_pixels_max"] = *std::max_element(shadedPixels_.begin(), shadedPixels_.end());
+        j["ns_per_shaded_pixel"] = NanosecondsPerShadedPixel();
+    }
+    std::vector<size_t> order(frames_.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const size_t slowest = std::min<size_t>(10, order.size());
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(slowest), order.end(),
+                      [this](size_t a, size_t b) { return frames_[a] > frames_[b]; });
+    nlohmann::ordered_json worst = nlohmann::ordered_json::array();
+    for (size_t i = 0; i < slowest; ++i) worst.push_back({{"t", times_[order[i]]}, {"ms", frames_[order[i]] * 1000.0}});
+    j["slowest_frames"] = worst;
     nlohmann::ordered_json effects = nlohmann::ordered_json::object();
     for (const auto& [name, t] : effects_) {
         effects[name] = {{"render_ms", t.seconds * 1000.0},

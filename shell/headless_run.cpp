@@ -10,6 +10,7 @@
 #include "demosys/timeline.h"
 #include "platform/audio/mixer.h"
 #include "platform/clock/clock.h"
+#include "platform/gfx/backend.h"
 #include "platform/gfx/device.h"
 #include "platform/report/diagnostics.h"
 #include "platform/report/message_box.h"
@@ -100,6 +101,9 @@ int PlayShow(const CommandLine& cl, VirtualClock& clock, FrameStats& stats, Fram
         // Frames are numbered as in a run from the start, so that ranges fit together.
         if (sink) sink->NumberFrom(frame);
         if (soundOnly) SetFramePhase(FramePhase::kSkipped);
+        // A bench also counts the pixels each frame shades, where the device can.
+        gfx::Device* device = GetDevice();
+        const bool counting = cl.bench && device && device->GetBackend().CountShadedPixels(true);
         for (; go > 0; ++frame) {
             if (StopSignal() != 0) break;
             if (cl.until >= 0.0 && NextDemoTime() >= static_cast<float>(cl.until)) break;
@@ -113,7 +117,7 @@ int PlayShow(const CommandLine& cl, VirtualClock& clock, FrameStats& stats, Fram
                 status = kExitFailure;
                 break;
             }
-            if (cl.bench) stats.AddFrame(spent.count(), DeviceSeconds() - deviceBefore);
+            if (cl.bench) stats.AddFrame(spent.count(), DeviceSeconds() - deviceBefore, GetDemoTime());
 
             // A frame that was not drawn repeats the last picture, so sound and pictures
             // keep the same length.
@@ -135,6 +139,8 @@ int PlayShow(const CommandLine& cl, VirtualClock& clock, FrameStats& stats, Fram
         }
         if (progress) progress->Finish(GetDemoTime(), sink->FramesWritten());
         SetFramePhase(FramePhase::kShown);
+        if (counting && GetDevice() == device && device->GetBackend().CountShadedPixels(false))
+            stats.SetShadedPixels(device->GetBackend().ShadedPixels());
         if (AppFrameFailed()) status = kExitFailure;
     }
     AppShutdown();

@@ -98,6 +98,17 @@ public:
     virtual Result Present() = 0;
     // The back buffer (resolved when multisampled), A8R8G8B8, rows top-first.
     virtual Result ReadBack(ReadbackImage* out) = 0;
+
+    // --- counting ---
+    // While on, counts the pixels each presented frame shades (fragment-program runs),
+    // where the backend can; false where it cannot. A frame's count may come a few frames
+    // late; once counting is off, every frame presented while it was on has its count.
+    virtual bool CountShadedPixels(bool on) {
+        (void)on;
+        return false;
+    }
+    // One count per frame presented while counting, in order.
+    virtual std::vector<uint64_t> ShadedPixels() const { return {}; }
 };
 
 }  // namespace zep::gfx

@@ -15,12 +15,6 @@ namespace zep::gfx {
 std::unique_ptr<Backend> CreateGlBackend() { return std::make_unique<GlBackend>(); }
 std::unique_ptr<Device> CreateGlDevice() { return std::make_unique<Device>(CreateGlBackend()); }
 
-namespace {
-
-GLenum BackBufferInternal(Format f) { return f == FMT_R5G6B5 ? GL_RGB565 : GL_RGBA8; }
-
-}  // namespace
-
 GlBackend::GlBackend() : ctx_(std::make_shared<GlContextState>()) {}
 
 GlBackend::~GlBackend() { Close(); }
@@ -78,7 +72,6 @@ Result GlBackend::Open(SDL_Window* focusWindow, uint32_t, PresentParameters* par
     glGenFramebuffers(1, &backFbo_);
     glGenFramebuffers(1, &readFbo_);
     glGenFramebuffers(1, &copyFbo_);
-    glGenFramebuffers(1, &resolveFbo_);
     glGenBuffers(1, &upVertices_);
     glGenBuffers(1, &upIndices_);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -97,57 +90,6 @@ Result GlBackend::Open(SDL_Window* focusWindow, uint32_t, PresentParameters* par
     return RESULT_OK;
 }
 
-Result GlBackend::CreateBackBuffer(BackBuffer* out) {
-    const auto w = static_cast<GLsizei>(params_.backBufferWidth), h = static_cast<GLsizei>(params_.backBufferHeight);
-    const auto samples = static_cast<GLsizei>(params_.multiSampleType);
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLuint rb = 0;
-    glGenRenderbuffers(1, &rb);
-    out->color = std::make_unique<GlSurfaceImpl>(ctx_, rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, rb);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, BackBufferInternal(params_.backBufferFormat), w, h);
-    backColor_ = rb;
-    GLuint db = 0;
-    if (params_.enableAutoDepthStencil) {
-        glGenRenderbuffers(1, &db);
-        out->depth = std::make_unique<GlSurfaceImpl>(ctx_, db);
-        glBindRenderbuffer(GL_RENDERBUFFER, db);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GlDepthFormatOf(params_.autoDepthStencilFormat), w,
-                                         h);
-    }
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    DestroyResolveBuffer();
-    if (samples > 0) {
-        glGenRenderbuffers(1, &resolveColor_);
-        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
-        glRenderbufferStorage(GL_RENDERBUFFER, BackBufferInternal(params_.backBufferFormat), w, h);
-        gl_.BindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
-        ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    // The back buffer is the first pair of targets.
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (db) {
-        const GLenum point =
-            params_.autoDepthStencilFormat == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, db);
-    }
-    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    ok = ok && glGetError() == GL_NO_ERROR;
-    return ok ? RESULT_OK : ERR_OUTOFVIDEOMEMORY;
-}
-
-void GlBackend::DestroyResolveBuffer() {
-    if (resolveColor_) glDeleteRenderbuffers(1, &resolveColor_);
-    resolveColor_ = 0;
-}
-
 void GlBackend::Close() {
     if (!glContext_) {
         if (ownWindow_ && window_) SDL_DestroyWindow(window_);
@@ -156,19 +98,20 @@ void GlBackend::Close() {
         return;
     }
     SDL_GL_MakeCurrent(window_, glContext_);
-    DestroyResolveBuffer();
+    DestroySingleSample();
+    pixels_.Destroy();
     programs_.Clear();
     program_ = nullptr;
     ForgetLayouts();
     for (const Sampler& known : samplers_) glDeleteSamplers(1, &known.sampler);
     samplers_.clear();
-    GLuint fbos[] = {drawFbo_, backFbo_, readFbo_, copyFbo_, resolveFbo_};
-    glDeleteFramebuffers(5, fbos);
-    drawFbo_ = backFbo_ = readFbo_ = copyFbo_ = resolveFbo_ = 0;
+    GLuint fbos[] = {drawFbo_, backFbo_, readFbo_, copyFbo_};
+    glDeleteFramebuffers(4, fbos);
+    drawFbo_ = backFbo_ = readFbo_ = copyFbo_ = 0;
     GLuint buffers[] = {upVertices_, upIndices_};
     glDeleteBuffers(2, buffers);
     upVertices_ = upIndices_ = 0;
-    backColor_ = 0;
+    drawsToBack_ = {};
     // Names still held by objects die with the context.
     ctx_->alive = false;
     SDL_GL_MakeCurrent(window_, nullptr);
@@ -211,6 +154,7 @@ Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* re
     if (state.depthTarget && (flags & CLEAR_ZBUFFER)) bits |= GL_DEPTH_BUFFER_BIT;
     if (state.depthTarget && (flags & CLEAR_STENCIL)) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return RESULT_OK;
+    DrawingTo(state, false);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     gl_.ColorMask(15);
     gl_.DepthMask(true);
@@ -238,6 +182,7 @@ Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* re
         // A clear of the whole target goes without a scissor, which lets the driver
         // clear it as a whole instead of drawing over it.
         const bool whole = x0 <= 0 && y0 <= 0 && x1 >= target.width && y1 >= target.height;
+        if (whole) ClearingAll(state, bits);
         gl_.Enable(GlStateShadow::SCISSOR_TEST, !whole);
         if (!whole)
             glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0),
@@ -248,21 +193,14 @@ Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* re
     return RESULT_OK;
 }
 
-// The back buffer as a single-sampled framebuffer to read from.
-GLuint GlBackend::ResolveBackBuffer() {
-    gl_.Enable(GlStateShadow::SCISSOR_TEST, false);
-    gl_.ColorMask(15);
-    fixedDirty_ = true;
-    if (params_.multiSampleType == MULTISAMPLE_NONE) return backFbo_;
-    const GLint w = static_cast<GLint>(params_.backBufferWidth), h = static_cast<GLint>(params_.backBufferHeight);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    return resolveFbo_;
-}
-
 Result GlBackend::Present() {
-    GLuint src = ResolveBackBuffer();
+    // A hidden window shows nothing: the frame is only sent on its way.
+    if (!window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) {
+        glFlush();
+        pixels_.NextFrame();
+        return RESULT_OK;
+    }
+    const GLuint src = ReadableBackBuffer();
     const GLint bw = static_cast<GLint>(params_.backBufferWidth), bh = static_cast<GLint>(params_.backBufferHeight);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
@@ -281,36 +219,17 @@ Result GlBackend::Present() {
                       fit.width == bw && fit.height == bh ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
+    pixels_.NextFrame();
     return RESULT_OK;
 }
 
-Result GlBackend::ReadBack(ReadbackImage* out) {
-    GLuint src = ResolveBackBuffer();
-    out->width = params_.backBufferWidth;
-    out->height = params_.backBufferHeight;
-    out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, src);
-    glReadPixels(0, 0, static_cast<GLsizei>(out->width), static_cast<GLsizei>(out->height), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, out->pixels.data());
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    if (params_.backBufferFormat != FMT_A8R8G8B8)
-        for (uint32_t& p : out->pixels) p |= 0xFF000000u;
-    return RESULT_OK;
-}
-
-// --- targets ---------------------------------------------------------------------------
-
-Result GlBackend::BindTargets(const Surface& color, const Surface* depth) {
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    AttachColor(GL_FRAMEBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (depth) {
-        const GLenum point = depth->Desc().format == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, GlRenderbuffer(*depth));
+bool GlBackend::CountShadedPixels(bool on) {
+    if (!glContext_) return false;
+    if (!on) {
+        pixels_.Stop();
+        return true;
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return ERR_INVALIDCALL;
-    viewportDirty_ = fixedDirty_ = true;
-    return RESULT_OK;
+    return pixels_.Start();
 }
 
 }  // namespace zep::gfx

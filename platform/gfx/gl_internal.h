@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gfx/backend.h"
+#include "platform/gfx/gl_pixel_counter.h"
 #include "platform/gfx/gl_program.h"
 #include "platform/gfx/gl_state_shadow.h"
 
@@ -108,21 +109,37 @@ public:
     Result Present() override;
     Result ReadBack(ReadbackImage* out) override;
 
+    bool CountShadedPixels(bool on) override;
+    std::vector<uint64_t> ShadedPixels() const override { return pixels_.Counts(); }
+
 private:
     // gl_adapter.cpp
     void BuildModes();
     bool StartVideo();
     bool Probe();
     // gl_device.cpp
-    Result CreateBackBuffer(BackBuffer* out);
-    void DestroyResolveBuffer();
     void ApplyWindowMode();
     void FillSizes(PresentParameters* params);
-    GLuint ResolveBackBuffer();
+    // gl_back_buffer.cpp
+    Result CreateBackBuffer(BackBuffer* out);
+    void DestroySingleSample();
+    bool Multisampled() const;
+    GLuint Current(GLuint renderbuffer) const;
+    bool IsBackColor(const Surface* s) const;
     void AttachColor(GLenum target, const Surface& s);
+    void ReattachBackPlanes();
+    // The back buffer goes multisampled (its picture copied to every sample).
+    void SampleBackBuffer();
+    // Before a draw or copy into the state's targets; `antialiased`: the draw smooths edges.
+    void DrawingTo(const DeviceState& s, bool antialiased);
+    // Before a clear of `planes` over the whole target.
+    void ClearingAll(const DeviceState& s, GLbitfield planes);
+    // A framebuffer holding the back buffer's picture with one sample, resolved once.
+    GLuint ReadableBackBuffer();
     // gl_states.cpp
     void AllDirty();
     void ApplyFixedState(const DeviceState& s);
+    static bool Antialiased(const DeviceState& s);
     void ApplySampler(const DeviceState& s);
     void ApplyViewport(const DeviceState& s);
     // gl_uniforms.cpp
@@ -147,16 +164,25 @@ private:
     PresentParameters params_{};
 
     GlStateShadow gl_;
+    GlPixelCounter pixels_;
     GlProgramCache programs_;
     GlProgram* program_ = nullptr;  // the program of the current key (nullptr: it did not build)
     GLuint drawFbo_ = 0;
     GLuint backFbo_ = 0;
     GLuint readFbo_ = 0;
     GLuint copyFbo_ = 0;
-    GLuint resolveFbo_ = 0;
-    GLuint resolveColor_ = 0;
     GLuint upVertices_ = 0, upIndices_ = 0;
-    GLuint backColor_ = 0;  // the back buffer's colour renderbuffer (owned by its surface)
+    // The back buffer's renderbuffers: its surfaces' own (multisampled where asked) and,
+    // multisampled, their single-sampled stand-ins (see gl_back_buffer.cpp).
+    struct BackStore {
+        GLuint color = 0, depth = 0;              // owned by the surfaces
+        GLuint singleColor = 0, singleDepth = 0;  // owned here
+        bool sampled = false;   // the multisampled storage holds the picture
+        bool resolved = false;  // singleColor holds its resolved picture
+    } back_;
+    struct {
+        bool color = false, depth = false;
+    } drawsToBack_;  // which of drawFbo_'s attachments are the back buffer's planes
 
     // Vertex array objects by what they point at.
     struct Layout {

@@ -77,14 +77,6 @@ void GlBackend::UploadLevel(Texture& texture, uint32_t level) {
     UnbindScratch();
 }
 
-void GlBackend::AttachColor(GLenum target, const Surface& s) {
-    if (s.Parent())
-        glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, GlName(s.Parent()),
-                               static_cast<GLint>(s.Level()));
-    else
-        glFramebufferRenderbuffer(target, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, GlRenderbuffer(s));
-}
-
 Result GlBackend::CopyRects(const Surface& src, const Surface& dst, const std::vector<CopyRect>& rects) {
     if (dst.Bytes()) {
         if (dst.Parent()->Info().pool == POOL_MANAGED) UploadLevel(*dst.Parent(), dst.Level());
@@ -107,7 +99,9 @@ Result GlBackend::CopyRects(const Surface& src, const Surface& dst, const std::v
         return RESULT_OK;
     }
     // Video memory to video memory: a framebuffer blit.
+    if (IsBackColor(&dst)) back_.resolved = false;
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     AttachColor(GL_READ_FRAMEBUFFER, src);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, copyFbo_);
     AttachColor(GL_DRAW_FRAMEBUFFER, dst);

@@ -155,6 +155,12 @@ void GlBackend::ApplyViewport(const DeviceState& s) {
     gl_.DepthRange(v.minZ, v.maxZ);
 }
 
+// Antialiasing smooths 3D geometry; pre-transformed quads are laid on pixel centres and
+// stay as they are (a full-screen quad would otherwise lose half its edge rows).
+bool GlBackend::Antialiased(const DeviceState& s) {
+    return s.renderStates[RS_MULTISAMPLEANTIALIAS] && s.fvf == FVF_MESH;
+}
+
 void GlBackend::ApplyFixedState(const DeviceState& s) {
     if (!fixedDirty_) return;
     fixedDirty_ = false;
@@ -206,9 +212,7 @@ void GlBackend::ApplyFixedState(const DeviceState& s) {
     }
 
     gl_.Enable(GlStateShadow::DITHER, rs[RS_DITHERENABLE] != 0);
-    // Antialiasing smooths 3D geometry; pre-transformed quads are laid on pixel centres
-    // and stay as they are (a full-screen quad would otherwise lose half its edge rows).
-    gl_.Enable(GlStateShadow::MULTISAMPLE, rs[RS_MULTISAMPLEANTIALIAS] && s.fvf == FVF_MESH);
+    gl_.Enable(GlStateShadow::MULTISAMPLE, Antialiased(s));
 }
 
 void GlBackend::ApplySampler(const DeviceState& s) {

@@ -124,6 +124,9 @@ TEST_F(PlayerTest, ShotsBenchAndCheck) {
     EXPECT_GT(j["mean_ms"].get<double>(), 0.0);
     EXPECT_GE(j["p99_ms"].get<double>(), j["median_ms"].get<double>());
     EXPECT_TRUE(j["effects"].contains("FILTER"));
+    // The OpenGL device counts the pixels each frame shades: every frame draws something.
+    EXPECT_GT(j["shaded_pixels_per_frame"].get<double>(), 0.0);
+    EXPECT_GE(j["shaded_pixels_max"].get<double>(), j["shaded_pixels_per_frame"].get<double>());
     const double outside = j["outside_device_share"].get<double>();
     EXPECT_GE(outside, 0.0);
     EXPECT_LE(outside, 1.0);

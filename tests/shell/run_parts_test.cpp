@@ -22,7 +22,7 @@ TEST(FrameStats, MeanMedianPercentileAndDeviceShare) {
     FrameStats stats;
     EXPECT_EQ(0.0, stats.MedianMs());  // no frames: zeros, not a crash
     // 1 .. 100 ms; 40 % of the time inside the device.
-    for (int i = 1; i <= 100; ++i) stats.AddFrame(i / 1000.0, 0.4 * i / 1000.0);
+    for (int i = 1; i <= 100; ++i) stats.AddFrame(i / 1000.0, 0.4 * i / 1000.0, 0.5f * static_cast<float>(i));
     EXPECT_NEAR(50.5, stats.MeanMs(), 1e-9);
     EXPECT_NEAR(50.0, stats.MedianMs(), 1e-9);  // nearest rank
     EXPECT_NEAR(99.0, stats.PercentileMs(99.0), 1e-9);
@@ -37,6 +37,20 @@ TEST(FrameStats, MeanMedianPercentileAndDeviceShare) {
     EXPECT_NEAR(6.0, j["effects"]["TUNEL"]["render_ms"].get<double>(), 1e-9);
     EXPECT_EQ(2, j["effects"]["TUNEL"]["calls"].get<int>());
     EXPECT_NEAR(1000.0 / 50.5, j["fps"].get<double>(), 1e-9);
+    EXPECT_FALSE(j.contains("shaded_pixels_per_frame"));  // counted only where the device can
+    ASSERT_EQ(10u, j["slowest_frames"].size());
+    EXPECT_NEAR(50.0, j["slowest_frames"][0]["t"].get<double>(), 1e-6);  // the 100 ms frame at 50 s
+    EXPECT_NEAR(91.0, j["slowest_frames"][9]["ms"].get<double>(), 1e-9);
+
+    // 1000 shaded pixels a frame on average, in 50.5 ms: 50.5 us each.
+    std::vector<uint64_t> pixels(100, 1000);
+    pixels[0] = 500;
+    pixels[1] = 1500;
+    stats.SetShadedPixels(pixels);
+    const auto counted = nlohmann::json::parse(stats.Json(640, 480));
+    EXPECT_NEAR(1000.0, counted["shaded_pixels_per_frame"].get<double>(), 1e-9);
+    EXPECT_EQ(1500u, counted["shaded_pixels_max"].get<uint64_t>());
+    EXPECT_NEAR(50500.0, counted["ns_per_shaded_pixel"].get<double>(), 1e-6);
 }
 
 TEST(ProgressBar, LineWithAndWithoutAnEnd) {
