@@ -31,7 +31,9 @@ void AddInputFiles(zep::fuzz::MemoryTree& tree, const std::string& input) {
     size_t bodyStart = 0;
     for (size_t lineStart = 0;;) {
         if (input.compare(lineStart, kHeader.size(), kHeader) == 0) {
-            if (lineStart > 0) tree.Add(path, input.substr(bodyStart, lineStart - 1 - bodyStart));
+            // The newline before a header ends the previous file and is not part of it.
+            const size_t bodyEnd = lineStart > bodyStart ? lineStart - 1 : bodyStart;
+            if (lineStart > 0) tree.Add(path, input.substr(bodyStart, bodyEnd - bodyStart));
             const size_t eol = input.find('\n', lineStart);
             const size_t pathEnd = eol == std::string::npos ? input.size() : eol;
             path = input.substr(lineStart + kHeader.size(), pathEnd - lineStart - kHeader.size());
