@@ -7,12 +7,17 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "resources/zip_memory_io.h"
+
 namespace zep {
 
 bool HoldsShow(const std::string& folder) {
     std::error_code ec;
     const std::filesystem::path base(folder.empty() ? "." : folder);
-    return std::filesystem::is_directory(base / "data", ec) || std::filesystem::is_regular_file(base / "data.dat", ec);
+    // An archive served from memory under that name (tests, fuzzing) counts as the file.
+    const std::string archive = (base / "data.dat").lexically_normal().string();
+    return std::filesystem::is_directory(base / "data", ec) || std::filesystem::is_regular_file(base / "data.dat", ec) ||
+           FindMemoryArchive(archive.c_str()).bytes != nullptr;
 }
 
 std::string CurrentFolder() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/zip_memory_io.h"
 #include "shell/child_process.h"
 #include "shell/data_dir.h"
 #include "shell/frame_sink.h"
@@ -124,6 +125,18 @@ TEST(DataDirectory, GivenCurrentOrInstalled) {
     EXPECT_TRUE(HoldsShow((base / "installed").string()));
     EXPECT_TRUE(HoldsShow((base / "archive").string()));
     EXPECT_FALSE(HoldsShow((base / "empty").string()));
+    // A data.dat served from memory counts as the file (the start-up fuzz target).
+    const uint8_t bytes[1] = {0};
+    SetMemoryArchive((base / "empty" / "Data.dat").c_str(), bytes, sizeof bytes);
+    EXPECT_TRUE(HoldsShow((base / "empty").string()));
+    fs::current_path(base / "empty");
+    SetMemoryArchive("data.dat", bytes, sizeof bytes);
+    EXPECT_TRUE(HoldsShow("."));
+    EXPECT_TRUE(HoldsShow(""));
+    SetMemoryArchive("data.dat", nullptr, 0);
+    SetMemoryArchive((base / "empty" / "Data.dat").c_str(), nullptr, 0);
+    EXPECT_FALSE(HoldsShow("."));
+    fs::current_path(previous);
 
     // Nothing here: the installed show.
     fs::current_path(base / "empty");
