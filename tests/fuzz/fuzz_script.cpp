@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(text.data(), data, size);
     text[size] = '\0';
     zep::CommandList list;
-    zep::ParseScript(text.data(), list);
+    // The whole input, NUL bytes included: a NUL inside the script is an error.
+    const int parsed = zep::ParseScript(text.data(), size, list);
+    if (parsed == 0 && std::memchr(data, 0, size)) __builtin_trap();
     for (const zep::CommandNode* n = list.Head(); n; n = n->next) {
         const zep::ScriptCommand& c = n->command;
         // Every command keeps what its kind needs, as its own copy.
