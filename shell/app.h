@@ -18,6 +18,11 @@ struct AppConfig {
     // (script, shaders), loads no tune (the check loads those the script names) and no
     // text table (the check loads each language's itself).
     bool check = false;
+    // Live runs: shutdown leaves the device open and the next start-up resets it to its
+    // first states, so that what the device has built for the show (the OpenGL programs
+    // of its drawing states) serves the next load too. CloseDevice and ShutdownDirect3D
+    // then end it.
+    bool keepDisplay = false;
 };
 AppConfig& Config();
 

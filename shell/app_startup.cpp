@@ -67,16 +67,24 @@ int GxAppInit() {
         DiagnoseHere(Severity::kError, "data.dat cannot be opened as a zip archive; files come from data/ only");
     }
 
-    if (InitDirect3D() != 0) {
-        ShowError("Error initializing d3d ");
-        return -1;
-    }
-    const bool fullscreen = settings.fullscreen && config.commandLineEmpty && !config.headless;
-    if (OpenDisplay(640, 480, settings.sixteenBit ? 16 : 32, false, fullscreen,
-                    TextureFormatModeFilter, "A8R8G8B8 or A4R4G4B4 Textures and Render to Texture",
-                    settings.antialias) != 0) {
-        ShowError("Error initializing display");
-        return -1;
+    // A device kept from the show before is reset to its first states; a new one is made
+    // when there is none, or when the reset fails.
+    const bool kept = config.keepDisplay && GetDevice() && ResetDevice() == 0;
+    if (!kept) {
+        if (config.keepDisplay) {
+            CloseDevice();
+            ShutdownDirect3D();
+        }
+        if (InitDirect3D() != 0) {
+            ShowError("Error initializing d3d ");
+            return -1;
+        }
+        const bool fullscreen = settings.fullscreen && config.commandLineEmpty && !config.headless;
+        if (OpenDisplay(640, 480, settings.sixteenBit ? 16 : 32, false, fullscreen, TextureFormatModeFilter,
+                        "A8R8G8B8 or A4R4G4B4 Textures and Render to Texture", settings.antialias) != 0) {
+            ShowError("Error initializing display");
+            return -1;
+        }
     }
     SetWindowTitle("ZEP'01 Vurazodada");
 
@@ -123,8 +131,10 @@ int AppShutdown() {
     StopShaderManager();
     ShutdownResourceManager();
     RemoveKeyHook();
-    CloseDevice();
-    ShutdownDirect3D();
+    if (!Config().keepDisplay) {
+        CloseDevice();
+        ShutdownDirect3D();
+    }
     FreeTune(FindTune("MUSIC"));
     FreeTune(FindTune(kModuleTuneName));
     if (archiveResult != -1) RemoveProvider(0);

@@ -229,7 +229,7 @@ int LiveRun::Finish() {
     if (shots_.ReportMissed(time_) > 0 || shots_.Failures() > 0) status = kExitFailure;
     if (frames_.failed || (sink_ && sink_->Finish() != 0)) status = kExitFailure;
     overlay_.DropDeviceObjects();
-    show_.Close();
+    show_.End();
     SetFrameObserver(nullptr, nullptr);
     SetClockSource(nullptr);
     status_ = status;

@@ -6,16 +6,25 @@
 
 #include "demosys/timeline.h"
 #include "platform/report/diagnostics.h"
+#include "render/display.h"
 #include "shell/app.h"
 #include "shell/fast_start.h"
 
 namespace zep {
 
-LiveShow::LiveShow(std::string folder, unsigned fps) : folder_(std::move(folder)), fps_(fps) {}
+LiveShow::LiveShow(std::string folder, unsigned fps) : folder_(std::move(folder)), fps_(fps) {
+    Config().keepDisplay = true;
+}
 
-LiveShow::~LiveShow() {
+LiveShow::~LiveShow() { End(); }
+
+void LiveShow::End() {
     Close();
     SetPlainFileSource(nullptr);
+    if (!Config().keepDisplay) return;
+    Config().keepDisplay = false;
+    CloseDevice();
+    ShutdownDirect3D();
 }
 
 void LiveShow::Close() {

@@ -28,7 +28,8 @@ struct LiveReloadResult {
 
 class LiveShow {
 public:
-    // Frames of the run to a demo time are `fps` apart, as in a run from the start.
+    // Frames of the run to a demo time are `fps` apart, as in a run from the start. While
+    // it lives, shutdown keeps the device for the next start-up (AppConfig::keepDisplay).
     LiveShow(std::string folder, unsigned fps);
     ~LiveShow();
     LiveShow(const LiveShow&) = delete;
@@ -44,8 +45,10 @@ public:
     // The running show (the same files) to another demo time: forward by running on,
     // backward by loading it again.
     LiveLoad Seek(double t, OffsetClock& realTime, bool (*between)() = nullptr);
-    // Shuts the show down (nothing when none runs).
+    // Shuts the show down (nothing when none runs); the device stays for the next load.
     void Close();
+    // Shuts the show down and closes the device too.
+    void End();
 
     bool Running() const { return running_; }
     // Files of the show that runs (null before the first load that could run).

@@ -112,8 +112,14 @@ TEST_F(LiveTest, AReloadContinuesFromTheSameDemoTimeThroughEveryFrameBefore) {
     // The clock goes on from there in real time.
     EXPECT_NEAR(2.5, NextDemoTime(), 0.2);
     EXPECT_TRUE(Timeline().running);
+    // The device outlives the show for the next load; the end of the run closes it.
+    gfx::Device* device = GetDevice();
     show.Close();
+    EXPECT_EQ(device, GetDevice());
+    EXPECT_TRUE(Config().keepDisplay);
+    show.End();
     EXPECT_EQ(nullptr, GetDevice());
+    EXPECT_FALSE(Config().keepDisplay);
 }
 
 TEST_F(LiveTest, NewFilesThatCannotRunLeaveTheLastGoodShowRunningAtTheSameTime) {
@@ -184,16 +190,19 @@ TEST_F(LiveTest, SeeksRunOnForwardAndLoadAgainBackward) {
     EXPECT_EQ(LiveLoad::kEnded, show.Seek(5.0, realTime_));
 }
 
+// The device is the same from one load to the next: whatever a show left on it would pile up.
 TEST_F(LiveTest, TwentyReloadsLeaveNothingBehind) {
     LiveShow show("data", kFps);
     ASSERT_EQ(LiveLoad::kReached, show.Reload(0.3, {}, realTime_).load);
-    const int64_t objects = GetDevice()->LiveObjects();
+    gfx::Device* device = GetDevice();
+    const int64_t objects = device->LiveObjects();
     const std::vector<uint8_t>* texts = show.Files()->Find("data/texts/text_eng.txt");
     for (int i = 0; i < 20; ++i) {
         test::WriteFile("data/script.txt", Script(i % 2 ? "odd" : "even"));
         const LiveReloadResult r = show.Reload(0.3, {"data/script.txt"}, realTime_);
         ASSERT_TRUE(r.newFiles) << i;
-        EXPECT_EQ(objects, GetDevice()->LiveObjects()) << i;
+        ASSERT_EQ(device, GetDevice()) << i;
+        EXPECT_EQ(objects, device->LiveObjects()) << i;
     }
     // Unchanged files were not read again.
     EXPECT_EQ(texts, show.Files()->Find("data/texts/text_eng.txt"));
