@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/files/find_files.h"
+#include "resources/read_limits.h"
 
 namespace zep {
 
@@ -103,7 +104,9 @@ int FileSnapshot::Take(const std::string& folder, const FileSnapshot* previous, 
             if (old != previous->files_.end() && old->second.size == entry.size && old->second.time == entry.time)
                 before = &old->second;
         }
-        if (before) {
+        if (entry.size > kDataReadLimit.bytes) {
+            // Left on the disk: no reader takes it, and none should make it held here.
+        } else if (before) {
             entry.bytes = before->bytes;
         } else {
             auto bytes = std::make_shared<std::vector<uint8_t>>();
@@ -122,7 +125,8 @@ int FileSnapshot::Take(const std::string& folder, const FileSnapshot* previous, 
 
 uint64_t FileSnapshot::ByteCount() const {
     uint64_t total = 0;
-    for (const auto& [path, entry] : files_) total += entry.bytes->size();
+    for (const auto& [path, entry] : files_)
+        if (entry.bytes) total += entry.bytes->size();
     return total;
 }
 
@@ -134,11 +138,19 @@ const std::vector<uint8_t>* FileSnapshot::Find(const std::string& path) const {
 std::vector<std::string> FileSnapshot::Differences(const FileSnapshot& other) const {
     std::vector<std::string> out;
     for (const auto& [path, entry] : files_) {
-        const std::vector<uint8_t>* theirs = other.Find(path);
-        if (!theirs || (theirs != entry.bytes.get() && *theirs != *entry.bytes)) out.push_back(path);
+        auto it = other.files_.find(path);
+        if (it == other.files_.end()) {
+            out.push_back(path);
+            continue;
+        }
+        const Entry& theirs = it->second;
+        const bool same = entry.bytes && theirs.bytes
+                              ? entry.bytes == theirs.bytes || *entry.bytes == *theirs.bytes
+                              : !entry.bytes && !theirs.bytes && entry.size == theirs.size && entry.time == theirs.time;
+        if (!same) out.push_back(path);
     }
     for (const auto& [path, entry] : other.files_)
-        if (!Find(path)) out.push_back(path);
+        if (!files_.count(path)) out.push_back(path);
     return out;
 }
 
@@ -150,7 +162,12 @@ bool FileSnapshot::Covers(const char* path) const {
 
 VfsFile* FileSnapshot::Open(const char* path) const {
     auto it = files_.find(path);
-    return it == files_.end() ? nullptr : new SnapshotFile(it->second.bytes);
+    if (it == files_.end()) return nullptr;
+    if (it->second.bytes) return new SnapshotFile(it->second.bytes);
+    auto* disk = new StdioFile;
+    if (disk->Open(path, "rb") == 0) return disk;
+    delete disk;
+    return nullptr;
 }
 
 std::vector<std::string> FileSnapshot::List(const std::string& directory, const char* pattern) const {

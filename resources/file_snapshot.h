@@ -18,16 +18,21 @@ class FileSnapshot final : public PlainFileSource {
 public:
     // Reads every file under `folder`, a path as the show names its files ("data"). A
     // file whose size and modification time are those it had in `previous`, and that is
-    // not in `changed`, shares the bytes `previous` read instead of being read again. 0,
-    // or -1 with the file that could not be read in *why (the snapshot is then empty).
+    // not in `changed`, shares the bytes `previous` read instead of being read again. A
+    // file larger than any read of the system may be (kDataReadLimit) is not read: it is
+    // opened on the disk, where its reader refuses it. 0, or -1 with the file that could
+    // not be read in *why (the snapshot is then empty).
     int Take(const std::string& folder, const FileSnapshot* previous = nullptr,
              const std::vector<std::string>& changed = {}, std::string* why = nullptr);
 
     const std::string& Folder() const { return folder_; }
     size_t FileCount() const { return files_.size(); }
     uint64_t ByteCount() const;
-    // The bytes of a file (a path under the folder, as on the disk), or null.
+    // The bytes of a file (a path under the folder, as on the disk), or null (also for a
+    // file left on the disk).
     const std::vector<uint8_t>* Find(const std::string& path) const;
+    // True when the folder had the file, read or left on the disk.
+    bool Has(const std::string& path) const { return files_.count(path) > 0; }
     // The files whose bytes differ from those of `other`, or that only one of them has.
     std::vector<std::string> Differences(const FileSnapshot& other) const;
 
@@ -37,7 +42,7 @@ public:
 
 private:
     struct Entry {
-        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        std::shared_ptr<const std::vector<uint8_t>> bytes;  // null: left on the disk
         uintmax_t size = 0;
         std::filesystem::file_time_type time{};
     };

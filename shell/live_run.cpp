@@ -97,7 +97,7 @@ void LiveRun::Reload(const std::vector<std::string>& changed, const char* why) {
     std::vector<std::string> named = r.differences;
     if (named.empty() && show_.Files())
         for (const std::string& path : changed)
-            if (show_.Files()->Find(path)) named.push_back(path);
+            if (show_.Files()->Has(path)) named.push_back(path);
     const std::string what = named.empty() ? std::string(why) : Joined(named) + " changed";
     char line[512];
     if (r.newFiles && first) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/read_limits.h"
 #include "resources/vfs.h"
 #include "tests/resources/scratch_dir.h"
 
@@ -162,6 +163,31 @@ TEST_F(SnapshotTest, ItsFilesReadAsPlainFilesDo) {
     EXPECT_EQ(-1, held->Write("x", 1, 1));
     CloseFile(plain);
     CloseFile(held);
+}
+
+// A file larger than any read may be stays on the disk, where its reader refuses it.
+TEST_F(SnapshotTest, AFileTooLargeForAnyReadIsLeftOnTheDisk) {
+    const uintmax_t big = kDataReadLimit.bytes + 1;
+    WriteFile("data/zep01.mp3", "");
+    fs::resize_file("data/zep01.mp3", big);  // sparse: nothing is written
+    FileSnapshot snapshot;
+    ASSERT_EQ(0, snapshot.Take("data"));
+    EXPECT_EQ(12u, snapshot.ByteCount());
+    EXPECT_TRUE(snapshot.Has("data/zep01.mp3"));
+    EXPECT_EQ(nullptr, snapshot.Find("data/zep01.mp3"));
+    SetPlainFileSource(&snapshot);
+    VfsFile* file = OpenFile("data/zep01.mp3", "rb");
+    ASSERT_NE(nullptr, file);
+    ASSERT_EQ(0, file->Seek(0, 2));
+    EXPECT_EQ(static_cast<long>(big), file->Tell());
+    CloseFile(file);
+    std::vector<uint8_t> bytes;
+    std::string refused;
+    EXPECT_EQ(-1, ReadWholeFile("data/zep01.mp3", bytes, kMusicReadLimit, &refused));
+    EXPECT_NE(std::string::npos, refused.find("limit")) << refused;
+    FileSnapshot again;
+    ASSERT_EQ(0, again.Take("data", &snapshot));
+    EXPECT_EQ(std::vector<std::string>{}, again.Differences(snapshot));
 }
 
 TEST_F(SnapshotTest, ANewSnapshotReadsOnlyWhatChanged) {
