@@ -17,7 +17,7 @@ namespace {
 // Complete changes only: a file being written (IN_MODIFY) is left alone until it is closed,
 // so a reader never sees it half written.
 constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE;
-constexpr uint32_t kFolderEvents = kFileEvents | IN_CREATE | IN_DELETE_SELF | IN_ONLYDIR;
+constexpr uint32_t kFolderEvents = kFileEvents | IN_CREATE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 void AddOnce(std::vector<std::string>& list, const std::string& path) {
     if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
@@ -44,16 +44,31 @@ int FileWatcher::Watch(const std::string& folder, std::string* why) {
     }
     std::string root = folder;
     while (root.size() > 1 && root.back() == '/') root.pop_back();
-    if (AddTree(root) < 0) return fail(std::string("cannot watch: ") + std::strerror(errno));
+    const int wd = AddTree(root);
+    if (wd < 0) return fail(std::string("cannot watch: ") + std::strerror(errno));
+    for (Root& r : roots_) {
+        if (r.folder != root) continue;
+        r.wd = wd;
+        return 0;
+    }
+    roots_.push_back(Root{root, wd});
     return 0;
 }
 
 int FileWatcher::AddTree(const std::string& folder) {
     const int wd = inotify_add_watch(fd_, folder.c_str(), kFolderEvents);
     if (wd < 0) return -1;
-    // A folder already watched under another name keeps its first one.
-    const bool known = std::any_of(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.wd == wd; });
-    if (!known) watched_.push_back(Watched{wd, folder});
+    // The kernel has one watch per folder: one already watched under another name was
+    // moved here, and it and the folders under it take their new names.
+    auto known = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& w) { return w.wd == wd; });
+    if (known == watched_.end()) {
+        watched_.push_back(Watched{wd, folder});
+    } else if (known->folder != folder) {
+        const std::string before = known->folder + "/";
+        known->folder = folder;
+        for (Watched& w : watched_)
+            if (w.folder.compare(0, before.size(), before) == 0) w.folder = folder + "/" + w.folder.substr(before.size());
+    }
     std::error_code ec;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code kind;
@@ -76,8 +91,21 @@ void FileWatcher::Read(std::vector<std::string>& changed) {
             }
             auto w = std::find_if(watched_.begin(), watched_.end(), [&](const Watched& x) { return x.wd == e->wd; });
             if (w == watched_.end()) continue;
+            // A watched folder moved out of sight: its watch would go on under the old name.
+            // (One moved within the watched folders has its new name already.)
+            if (e->mask & IN_MOVE_SELF) {
+                std::error_code ec;
+                if (!std::filesystem::is_directory(w->folder, ec)) inotify_rm_watch(fd_, e->wd);
+                continue;
+            }
             if (e->mask & (IN_IGNORED | IN_DELETE_SELF)) {
-                if (e->mask & IN_IGNORED) watched_.erase(w);
+                if (!(e->mask & IN_IGNORED)) continue;
+                for (Root& r : roots_) {
+                    if (r.wd != e->wd) continue;
+                    r.wd = -1;
+                    AddOnce(changed, r.folder);
+                }
+                watched_.erase(w);
                 continue;
             }
             if (e->len == 0) continue;
@@ -89,12 +117,7 @@ void FileWatcher::Read(std::vector<std::string>& changed) {
                 if (e->mask & (IN_MOVED_FROM | IN_DELETE)) AddOnce(changed, path);
                 if (e->mask & (IN_CREATE | IN_MOVED_TO)) {
                     AddTree(path);
-                    std::error_code ec;
-                    for (std::filesystem::recursive_directory_iterator it(path, ec), end; !ec && it != end;
-                         it.increment(ec)) {
-                        std::error_code kind;
-                        if (it->is_regular_file(kind)) AddOnce(changed, it->path().string());
-                    }
+                    AddFilesOf(path, changed);
                 }
                 continue;
             }
@@ -103,9 +126,25 @@ void FileWatcher::Read(std::vector<std::string>& changed) {
     }
 }
 
+void FileWatcher::AddFilesOf(const std::string& folder, std::vector<std::string>& changed) {
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind)) AddOnce(changed, it->path().string());
+    }
+}
+
 std::vector<std::string> FileWatcher::Poll() {
     std::vector<std::string> changed;
-    if (fd_ >= 0) Read(changed);
+    if (fd_ < 0) return changed;
+    Read(changed);
+    // A watched folder made again after it was removed (or moved away and back).
+    for (Root& r : roots_) {
+        std::error_code ec;
+        if (r.wd >= 0 || !std::filesystem::is_directory(r.folder, ec)) continue;
+        r.wd = AddTree(r.folder);
+        if (r.wd >= 0) AddFilesOf(r.folder, changed);
+    }
     return changed;
 }
 

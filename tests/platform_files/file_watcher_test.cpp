@@ -88,6 +88,12 @@ TEST_F(FileWatcherTest, EachCompleteChangeIsReportedOnceUnderTheWatchedFolder) {
              fs::rename(t.root_ / "outside/textures", t.root_ / "data/textures");
          },
          {"data/textures/wall.tga"}},
+        {"a folder moved within the watched one, then written in",
+         [](FileWatcherTest& t) {
+             fs::rename(t.root_ / "data/shaders", t.root_ / "data/effects");
+             t.Write("data/effects/show.txt", "moved");
+         },
+         {"data/shaders", "data/effects/show.txt"}},
         {"a folder removed",
          [](FileWatcherTest& t) { fs::remove_all(t.root_ / "data/shaders"); },
          {"data/shaders/show.txt", "data/shaders"}},
@@ -113,6 +119,24 @@ TEST_F(FileWatcherTest, AFileBeingWrittenCountsOnceItIsClosed) {
     EXPECT_EQ(Paths{}, Changed(watcher));
     close(fd);
     EXPECT_EQ(Paths{"data/script.txt"}, Changed(watcher));
+}
+
+TEST_F(FileWatcherTest, TheWatchedFolderRemovedAndMadeAgainIsWatchedAgain) {
+    FileWatcher watcher;
+    ASSERT_EQ(0, watcher.Watch(data_));
+    fs::rename(root_ / "data", root_ / "old");
+    EXPECT_EQ(Paths{"data"}, Changed(watcher));
+    Write("old/script.txt", "moved away: no longer the show's");
+    EXPECT_EQ(Paths{}, Changed(watcher));
+    fs::create_directories(root_ / "data" / "texts");
+    Write("data/texts/text_eng.txt", "<TEXT></TEXT>");
+    EXPECT_EQ(Paths{"data/texts/text_eng.txt"}, Changed(watcher));
+    Write("data/script.txt", "WAIT 1\n");
+    EXPECT_EQ(Paths{"data/script.txt"}, Changed(watcher));
+    fs::remove_all(root_ / "data");
+    const Paths gone = Changed(watcher);
+    ASSERT_FALSE(gone.empty());
+    EXPECT_EQ("data", gone.back());
 }
 
 TEST_F(FileWatcherTest, AFolderThatCannotBeWatchedSaysWhy) {
