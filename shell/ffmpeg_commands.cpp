@@ -25,9 +25,10 @@ std::vector<std::string> EncodeCommand(const std::string& size, int fps, const s
                                  "-cpu-used", "8"});
     } else {
         // A constant quantiser (no rate control carried between frames), a key frame every
-        // second and nowhere else, closed groups.
+        // second and nowhere else, closed groups, and always as many threads (their number
+        // bounds the motion search, and so changes the stream).
         args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-qp", "23", "-g", rate, "-keyint_min",
-                                 rate, "-sc_threshold", "0", "-x264-params", "open-gop=0"});
+                                 rate, "-sc_threshold", "0", "-x264-params", "open-gop=0", "-threads", "4"});
     }
     args.insert(args.end(), {"-pix_fmt", "yuv420p", FileUrl(out)});
     return args;

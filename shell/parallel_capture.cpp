@@ -30,12 +30,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t kRangesPerJob = 3;
+
 // A process of this program rendering one part, and what it has said of its progress.
 struct Part {
+    std::vector<std::string> args;  // the options it runs with, besides everyone's
     ChildProcess process;
     std::string output;    // what it wrote on stdout, not yet read as lines
     uint64_t frames = 0;   // frames it has written
     double demoTime = -1;  // demo time of its last frame
+    bool started = false;
     bool done = false;
     int status = -1;
 };
@@ -74,16 +78,33 @@ std::string Seconds(double t) {
     return text;
 }
 
-// Runs the parts to their ends, one progress line over all of them. 0 when every part
-// ended well.
-int RunParts(std::vector<std::unique_ptr<Part>>& parts, double from, double total, unsigned fps) {
+// Runs the parts, at most `jobs` at a time in their order, to their ends, with one
+// progress line over all of them. 0 when every part ended well.
+int RunParts(std::vector<std::unique_ptr<Part>>& parts, const std::vector<std::string>& base, size_t jobs,
+             double from, double total, unsigned fps) {
     ProgressBar progress(total, from);
     int result = 0;
     bool stopping = false;
     for (;;) {
+        size_t running = 0;
+        for (auto& p : parts) running += p->started && !p->done;
+        for (auto& p : parts) {
+            if (running >= jobs || stopping || result != 0) break;
+            if (p->started) continue;
+            std::vector<std::string> args = base;
+            args.insert(args.end(), p->args.begin(), p->args.end());
+            p->started = true;
+            if (p->process.Start(args, false, true) != 0) {
+                std::fprintf(stderr, "capture: cannot start a part\n");
+                p->done = true;
+                result = -1;
+                break;
+            }
+            ++running;
+        }
         std::vector<pollfd> fds;
         for (auto& p : parts)
-            if (!p->done && p->process.OutputFd() >= 0) fds.push_back({p->process.OutputFd(), POLLIN, 0});
+            if (p->started && !p->done && p->process.OutputFd() >= 0) fds.push_back({p->process.OutputFd(), POLLIN, 0});
         if (fds.empty()) break;
         poll(fds.data(), fds.size(), 250);
         if (const int signal = StopSignal(); signal != 0 && !stopping) {
@@ -93,7 +114,7 @@ int RunParts(std::vector<std::unique_ptr<Part>>& parts, double from, double tota
         }
         uint64_t frames = 0;
         for (auto& p : parts) {
-            if (!p->done && !Listen(*p)) {
+            if (p->started && !p->done && !Listen(*p)) {
                 p->done = true;
                 p->status = p->process.Wait();
                 if (p->status != 0 && result == 0) {
@@ -110,13 +131,6 @@ int RunParts(std::vector<std::unique_ptr<Part>>& parts, double from, double tota
     for (auto& p : parts) frames += p->frames;
     progress.Finish(from + static_cast<double>(frames) / fps, frames);
     return stopping ? -1 : result;
-}
-
-// Starts a part of this program with extra options. 0 or -1.
-int StartPart(Part& part, const std::vector<std::string>& base, const std::vector<std::string>& extra) {
-    std::vector<std::string> args = base;
-    args.insert(args.end(), extra.begin(), extra.end());
-    return part.process.Start(args, false, true);
 }
 
 // The processors this process may run on.
@@ -148,52 +162,49 @@ int RunParallelCapture(const CommandLine& cl) {
     // The sound of the show, drawing nothing: its length gives the ranges.
     std::vector<std::unique_ptr<Part>> sound;
     sound.push_back(std::make_unique<Part>());
-    std::vector<std::string> soundArgs = {"--capture", (work / "sound.wav").string()};
-    if (cl.start > 0.0) soundArgs.insert(soundArgs.end(), {"--start", Seconds(cl.start)});
-    if (cl.until >= 0.0) soundArgs.insert(soundArgs.end(), {"--until", Seconds(cl.until)});
+    sound[0]->args = {"--capture", (work / "sound.wav").string()};
+    if (cl.start > 0.0) sound[0]->args.insert(sound[0]->args.end(), {"--start", Seconds(cl.start)});
+    if (cl.until >= 0.0) sound[0]->args.insert(sound[0]->args.end(), {"--until", Seconds(cl.until)});
     std::fprintf(stderr, "capture: the sound, and the length of the show\n");
-    if (StartPart(*sound[0], base, soundArgs) != 0 || RunParts(sound, cl.start, -1.0, fps) != 0 ||
-        sound[0]->frames == 0) {
+    if (RunParts(sound, base, 1, cl.start, -1.0, fps) != 0 || sound[0]->frames == 0) {
         std::fprintf(stderr, "capture: the run for the sound failed\n");
         fs::remove_all(work, ec);
         return StopSignal() ? ExitStatusForSignal(StopSignal()) : kExitFailure;
     }
     const double end = sound[0]->demoTime + 1.0 / fps;  // just past the last frame
 
-    // Ranges of whole seconds, so that every piece begins a group of the encoding.
-    const int jobs = cl.jobs;
+    // Ranges of whole seconds, so that every piece begins a group of the encoding; a few
+    // more ranges than processes, taken in turn, so that the dear parts of a show do not
+    // keep one process going long after the others.
+    const size_t jobs = static_cast<size_t>(cl.jobs);
+    const size_t ranges = jobs * kRangesPerJob;
     std::vector<double> cuts = {cl.start};
-    for (int i = 1; i < jobs; ++i) {
-        const double cut = std::ceil(cl.start + (end - cl.start) * i / jobs);
+    for (size_t i = 1; i < ranges; ++i) {
+        const double cut = std::ceil(cl.start + (end - cl.start) * static_cast<double>(i) / static_cast<double>(ranges));
         if (cut > cuts.back() && cut < end) cuts.push_back(cut);
     }
-    // Each part draws with its share of the processors (unless told otherwise).
+    // The drawing of the parts shares the processors with their encoding (unless told).
     if (!std::getenv("LP_NUM_THREADS")) {
-        const int share = std::max(1, UsableProcessors() / static_cast<int>(cuts.size()));
+        const int share = std::max(1, UsableProcessors() / static_cast<int>(2 * jobs));
         setenv("LP_NUM_THREADS", std::to_string(share).c_str(), 1);
     }
     std::vector<std::unique_ptr<Part>> parts;
     std::vector<std::string> pieces;
     for (size_t i = 0; i < cuts.size(); ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, video ? "part%03zu.mkv" : "frames/", i);
+        std::snprintf(name, sizeof name, "part%03zu.mkv", i);
         const std::string target = video ? (work / name).string() : cl.capture;
-        std::vector<std::string> extra = {"--capture", target};
+        parts.push_back(std::make_unique<Part>());
+        std::vector<std::string>& extra = parts.back()->args;
+        extra = {"--capture", target};
         if (video) extra.push_back("--video-only");
         if (cuts[i] > 0.0) extra.insert(extra.end(), {"--start", Seconds(cuts[i])});
         if (i + 1 < cuts.size()) extra.insert(extra.end(), {"--until", Seconds(cuts[i + 1])});
         else if (cl.until >= 0.0) extra.insert(extra.end(), {"--until", Seconds(cl.until)});
-        parts.push_back(std::make_unique<Part>());
-        if (StartPart(*parts.back(), base, extra) != 0) {
-            std::fprintf(stderr, "capture: cannot start a part\n");
-            for (auto& p : parts) p->process.Signal(SIGTERM);
-            fs::remove_all(work, ec);
-            return kExitFailure;
-        }
         pieces.push_back(target);
     }
-    std::fprintf(stderr, "capture: %zu parts\n", parts.size());
-    int status = RunParts(parts, cl.start, end, fps) == 0 ? kExitShowEnded : kExitFailure;
+    std::fprintf(stderr, "capture: %zu parts, %zu at a time\n", parts.size(), std::min(jobs, parts.size()));
+    int status = RunParts(parts, base, jobs, cl.start, end, fps) == 0 ? kExitShowEnded : kExitFailure;
     if (status == kExitShowEnded && video &&
         JoinPicturesAndSound(pieces, (work / "sound.wav").string(), cl.capture, (work / "pieces.txt").string()) != 0) {
         std::fprintf(stderr, "capture: ffmpeg could not join the parts into %s\n", cl.capture.c_str());

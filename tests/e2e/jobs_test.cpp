@@ -54,7 +54,7 @@ TEST_F(JobsTest, PiecesRenderedApartJoinIntoTheCaptureOfOneProcess) {
 
     const Outcome jobs = Show({"--capture", three.string(), "--jobs", "3", "--until", "6"});
     ASSERT_EQ(0, jobs.status) << jobs.err;
-    EXPECT_NE(std::string::npos, jobs.err.find("3 parts")) << jobs.err;
+    EXPECT_NE(std::string::npos, jobs.err.find("6 parts, 3 at a time")) << jobs.err;
     EXPECT_NE(std::string::npos, jobs.err.find("360 frames")) << "one progress line over all parts\n" << jobs.err;
 
     // What a render farm does: pieces of whole seconds, each alone, then the join.

@@ -180,6 +180,19 @@ TEST_F(StartTest, StartsPastTheEndOrAfterUntilDrawNothingAndEndWell) {
     EXPECT_FALSE(fs::exists(frames) && CountFrames(frames) > 0);
 }
 
+TEST_F(StartTest, AWindowStartsThereTooAndPlaysOnInRealTime) {
+    const fs::path shot = dir_ / "window.png";
+    const Outcome run = RunIn(dir_, {ZEP01_BINARY, "--window", "--data", E2E_TREE, "--start", "10.5", "--until",
+                                     "11.5", "--shot", "11:" + shot.string()});
+    ASSERT_EQ(0, run.status) << run.err;
+    const Picture p = Load(shot);
+    ASSERT_TRUE(p.ok());
+    // The small show's FADEOUT 2 0 0 0 from 10 s: darker than its background by 11 s.
+    const auto c = p.At(300, 300);
+    EXPECT_LT(c[0], 190) << c[0];
+    EXPECT_GT(c[0], 20) << c[0];
+}
+
 TEST_F(StartTest, FramesOfAStartedCaptureAreNumberedAsInTheWholeShow) {
     const fs::path whole = dir_ / "whole", part = dir_ / "part";
     ASSERT_EQ(0, Show("data/stream_show.txt", {"--capture", whole.string() + "/", "--until", "2"}).status);
