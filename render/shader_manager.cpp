@@ -278,6 +278,9 @@ void DrawPass(Device* device, const ShaderPass& pass, RenderItem* const* items, 
     const uint64_t vertexBytes = vertices * sizeof(MeshVertex);
     const uint64_t indexBytes = indices * sizeof(uint16_t);
     if (vertexBytes > UINT32_MAX || indexBytes > UINT32_MAX) return;
+    // A discarding device draws nothing: the states above are set as for a drawn frame,
+    // but the vertices and indices, whose only use is the draw, are not made.
+    if (device->Discarding()) return;
 
     const int32_t vb = GetSharedVertexBuffer();
     const int32_t ib = GetSharedIndexBuffer();

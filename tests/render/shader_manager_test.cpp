@@ -184,6 +184,35 @@ TEST_F(ShaderManagerTest, PassStatesWorldTransformAndTextureFactor) {
     EXPECT_EQ(0x00FF007Fu, device().RenderState(RS_TEXTUREFACTOR));
 }
 
+// A run to a start time discards its frames: the queue still leaves every pass state as a
+// drawn frame would (the first frame drawn after it finds them), but makes no vertices.
+TEST_F(ShaderManagerTest, ADiscardingDeviceGetsThePassStatesOfADrawnFrame) {
+    const int32_t s = Define("states", "", R"(
+        <BLEND> <SRC> "BL_SRCALPHA" </SRC> <DST> "BL_ONE" </DST> </BLEND> <CULL> "CULL_NONE" </CULL>
+        <TFACTORCOLOR> <RGB> 1.0 0.0 0.5 </RGB> </TFACTORCOLOR>)");
+    RenderItem& item = Item(s, 4);
+    std::vector<DeviceState> states;
+    for (const bool discarding : {false, true}) {
+        ForceRenderState(RS_CULLMODE, CULL_CCW);
+        ForceRenderState(RS_ALPHABLENDENABLE, 0);
+        GetDevice()->SetDiscarding(discarding);
+        QueueItem(&item);
+        DrawQueue();
+        GetDevice()->SetDiscarding(false);
+        states.push_back(GetDevice()->State());
+    }
+    EXPECT_TRUE(states[0].renderStates == states[1].renderStates);
+    EXPECT_TRUE(states[0].stageStates == states[1].stageStates);
+    EXPECT_EQ(CULL_NONE, device().RenderState(RS_CULLMODE));
+    // The frame drawn next has its own vertices.
+    device().ClearCalls();
+    QueueItem(&item);
+    DrawQueue();
+    const RingDraw d = ReadRingDraw(device(), 0);
+    ASSERT_EQ(4u, d.vertices.size());
+    EXPECT_EQ(3.0f, d.vertices[3].x);
+}
+
 TEST_F(ShaderManagerTest, ScaleWaveInflatesAlongNormalsWithoutTheWorld) {
     const int32_t s = Define("puff", "", R"(<SCALE> <WAVE> <TYPE> "WF_CONSTANT" </TYPE> <BASE> 0.5 </BASE>
                                             </WAVE> </SCALE>)");
