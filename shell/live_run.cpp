@@ -82,7 +82,9 @@ void LiveRun::AfterLoad(LiveLoad load) {
     SetActivationHook(&controls_);
     playing_ = load == LiveLoad::kReached;
     showOneFrame_ = playing_;
-    if (load == LiveLoad::kEnded) std::fprintf(stderr, "live: the show ends before %.2f s\n", time_);
+    // (A window closed during the load stops it too: nothing to say then.)
+    if (load == LiveLoad::kEnded && AppRunning() && StopSignal() == 0)
+        std::fprintf(stderr, "live: the show ends before %.2f s\n", time_);
 }
 
 void LiveRun::Reload(const std::vector<std::string>& changed, const char* why) {
@@ -108,7 +110,8 @@ void LiveRun::Reload(const std::vector<std::string>& changed, const char* why) {
         std::snprintf(line, sizeof line, "live: %s: the new files cannot run (%zu error%s above); the last good show goes on",
                       what.c_str(), problems_.Errors(), problems_.Errors() == 1 ? "" : "s");
     } else {
-        std::snprintf(line, sizeof line, "live: %s: the show cannot run; waiting for a change", what.c_str());
+        std::snprintf(line, sizeof line, "live: %s: the show cannot run%s", what.c_str(),
+                      cl_.headless ? "" : "; waiting for a change");
     }
     char summary[96];
     std::snprintf(summary, sizeof summary, "loaded in %.2f s", r.seconds);
@@ -201,7 +204,11 @@ int LiveRun::Start() {
     std::fprintf(stderr, "live: watching %s/ for changes%s\n", kFolder,
                  cl_.headless ? "" : " (Space pause, Left/Right 1 s, Page Up/Down 10 s, Home, R reload, Tab overlay)");
     // Without a window nobody can fix the files while the run waits.
-    return cl_.headless && !show_.Running() ? -1 : 0;
+    if (cl_.headless && !show_.Running()) {
+        std::fprintf(stderr, "%s\n", announce_.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 bool LiveRun::Step() {
