@@ -22,11 +22,13 @@
 #include "shell/demo_hooks.h"
 #include "shell/endless_wait_watch.h"
 #include "shell/fast_start.h"
+#include "shell/frame_pipeline.h"
 #include "shell/frame_sink.h"
 #include "shell/frame_stats.h"
 #include "shell/memory_use.h"
 #include "shell/offscreen_surface.h"
 #include "shell/program.h"
+#include "shell/queued_sink.h"
 #include "shell/progress_bar.h"
 #include "shell/script_length.h"
 #include "shell/shot_list.h"
@@ -40,20 +42,23 @@ namespace {
 struct HeadlessFrames {
     FrameSink* sink = nullptr;
     ShotList* shots = nullptr;
-    gfx::ReadbackImage image;
-    bool captured = false;  // image holds the frame just drawn
-    bool any = false;       // image holds some earlier frame
+    FramePipeline pipeline;  // the sink's frames, read a few frames behind
+    bool captured = false;   // the frame just drawn is on its way to the sink
+    bool any = false;        // some frame is
 };
 
 void GrabFrame(float t, void* context) {
     auto* frames = static_cast<HeadlessFrames*>(context);
-    const bool wanted = frames->sink || frames->shots->Wants(t);
-    if (!wanted) return;
+    const bool shot = frames->shots->Wants(t);
+    if (!frames->sink && !shot) return;
     gfx::Device* device = GetDevice();
-    if (!device || gfx::Failed(device->ReadBackBuffer(&frames->image)) || frames->image.pixels.empty()) return;
-    frames->captured = true;
-    frames->any = true;
-    frames->shots->Take(t, frames->image.width, frames->image.height, frames->image.pixels.data());
+    if (!device) return;
+    if (shot) {
+        gfx::ReadbackImage image;
+        if (gfx::Succeeded(device->ReadBackBuffer(&image)) && !image.pixels.empty())
+            frames->shots->Take(t, image.width, image.height, image.pixels.data());
+    }
+    if (frames->sink && gfx::Succeeded(device->StartReadBack())) frames->captured = frames->any = true;
 }
 
 // Runs the show to --start without drawing. When the feedback blur is on there, it holds
@@ -119,24 +124,26 @@ int PlayShow(const CommandLine& cl, VirtualClock& clock, FrameStats& stats, Fram
             }
             if (cl.bench) stats.AddFrame(spent.count(), DeviceSeconds() - deviceBefore, GetDemoTime());
 
-            // A frame that was not drawn repeats the last picture, so sound and pictures
-            // keep the same length.
-            if (sink && frames.any && sink->WriteFrame(frames.image.width, frames.image.height,
-                                                       frames.image.pixels.data()) != 0) {
-                status = kExitFailure;
-                break;
-            }
             // The music of this frame's interval, exactly.
             const size_t n = audio::FramesForVideoFrame(frame, static_cast<unsigned>(cl.fps));
             samples.resize(n * 2);
             audio::GlobalMixer().MixOffline(samples.data(), n);
-            if (sink && (frames.any || soundOnly) && sink->WriteAudio(samples.data(), n) != 0) {
+            // The frame's picture and then its sound; a frame that was not drawn repeats the
+            // last picture, so sound and pictures keep the same length.
+            gfx::Device* now = GetDevice();
+            const int written = !sink ? 0
+                                : frames.any ? (now ? frames.pipeline.Push(*now, *sink, frames.captured, samples) : -1)
+                                : soundOnly  ? sink->WriteAudio(samples.data(), n)
+                                             : 0;
+            if (written != 0) {
                 status = kExitFailure;
                 break;
             }
             clock.AdvanceFrame(static_cast<unsigned>(cl.fps));
             if (progress) progress->Update(GetDemoTime(), sink->FramesWritten());
         }
+        // The frames still on their way, before the device goes.
+        if (sink && GetDevice() && frames.pipeline.Drain(*GetDevice(), *sink) != 0) status = kExitFailure;
         if (progress) progress->Finish(GetDemoTime(), sink->FramesWritten());
         SetFramePhase(FramePhase::kShown);
         if (counting && GetDevice() == device && device->GetBackend().CountShadedPixels(false))
@@ -173,6 +180,8 @@ int RunHeadless(const CommandLine& cl, FrameStats* statsOut) {
     if (kind == CaptureKind::kVideo)
         sink = cl.join.empty() ? MakeVideoSink(cl.capture, cl.fps, !cl.videoOnly) : MakeJoinSink(cl.capture, cl.join);
     if (kind == CaptureKind::kFrames) sink = MakePngFolderSink(cl.capture);
+    // Encoding goes on on a thread of its own while the next frames are drawn.
+    if (sink && !sink->SoundOnly()) sink = MakeQueuedSink(std::move(sink));
     if (kind == CaptureKind::kSound) sink = MakeSoundSink(cl.capture);
     // Runs that keep only the sound draw nothing at all.
     const bool soundOnly = sink && sink->SoundOnly();

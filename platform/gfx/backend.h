@@ -99,6 +99,16 @@ public:
     // The back buffer (resolved when multisampled), A8R8G8B8, rows top-first.
     virtual Result ReadBack(ReadbackImage* out) = 0;
 
+    // A read-back that need not wait for the frame to be drawn: StartReadBack takes the
+    // back buffer as ReadBack would, FinishReadBack gives the oldest read started and not
+    // yet finished, in order. Reads under way are dropped by Reset and Close. Backends
+    // that cannot answer ERR_NOTAVAILABLE, and the front reads at once.
+    virtual Result StartReadBack() { return ERR_NOTAVAILABLE; }
+    virtual Result FinishReadBack(ReadbackImage* out) {
+        (void)out;
+        return ERR_NOTAVAILABLE;
+    }
+
     // --- counting ---
     // While on, counts the pixels each presented frame shades (fragment-program runs),
     // where the backend can; false where it cannot. A frame's count may come a few frames

@@ -128,6 +128,7 @@ void Device::StartStates() {
 }
 
 void Device::DropBoundObjects() {
+    reads_.clear();
     for (Texture*& t : state_.textures) SafeRelease(t);
     SafeRelease(state_.stream);
     SafeRelease(state_.indices);
@@ -246,6 +247,36 @@ Result Device::ReadBackBuffer(ReadbackImage* out) {
         return RESULT_OK;
     }
     return backend_->ReadBack(out);
+}
+
+Result Device::StartReadBack() {
+    Scope s(hook_, "StartReadBack");
+    if (!open_ || !backColor_) return ERR_INVALIDCALL;
+    StartedRead read{!discarding_, {}};
+    if (discarding_) {
+        read.image.width = params_.backBufferWidth;
+        read.image.height = params_.backBufferHeight;
+        read.image.pixels.assign(static_cast<size_t>(read.image.width) * read.image.height, 0xFF000000u);
+    } else if (Result r = backend_->StartReadBack(); r == ERR_NOTAVAILABLE) {
+        read.inBackend = false;
+        if (Result plain = backend_->ReadBack(&read.image); Failed(plain)) return plain;
+    } else if (Failed(r)) {
+        return r;
+    }
+    reads_.push_back(std::move(read));
+    return RESULT_OK;
+}
+
+Result Device::FinishReadBack(ReadbackImage* out) {
+    Scope s(hook_, "FinishReadBack");
+    if (!open_ || !out || reads_.empty()) return ERR_INVALIDCALL;
+    StartedRead read = std::move(reads_.front());
+    reads_.pop_front();
+    if (!read.inBackend) {
+        *out = std::move(read.image);
+        return RESULT_OK;
+    }
+    return backend_->FinishReadBack(out);
 }
 
 // --- objects ---------------------------------------------------------------------------

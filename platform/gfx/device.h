@@ -2,6 +2,7 @@
 // call and owns the state; a backend (OpenGL, recording, discarding) does the work.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "platform/gfx/device_objects.h"
@@ -81,6 +82,13 @@ public:
     Result Present();
     // The back buffer (resolved when multisampled), rows top-first. Call between frames.
     Result ReadBackBuffer(ReadbackImage* out);
+    // The same a few frames behind: StartReadBack takes the back buffer as ReadBackBuffer
+    // would and returns without waiting for the frame to be drawn; FinishReadBack gives the
+    // oldest read started and not yet finished, waiting for it if need be. A reset or a
+    // release drops the reads under way.
+    Result StartReadBack();
+    Result FinishReadBack(ReadbackImage* out);
+    size_t ReadBacksPending() const { return reads_.size(); }
 
     // --- resources ---
     // levels 0: the full mip chain down to 1x1.
@@ -162,6 +170,12 @@ private:
     DeviceState state_;
     Surface* backColor_ = nullptr;
     Surface* backDepth_ = nullptr;
+    // Reads started, oldest first: in the backend, or read at once (`image`).
+    struct StartedRead {
+        bool inBackend;
+        ReadbackImage image;
+    };
+    std::deque<StartedRead> reads_;
 };
 
 }  // namespace zep::gfx

@@ -30,9 +30,11 @@ GLuint MakeRenderbuffer(GLsizei samples, GLenum internal, GLsizei w, GLsizei h) 
 
 bool GlBackend::Multisampled() const { return params_.multiSampleType != MULTISAMPLE_NONE; }
 
-void GlBackend::DestroySingleSample() {
-    GLuint names[] = {back_.singleColor, back_.singleDepth};
-    glDeleteRenderbuffers(2, names);
+void GlBackend::DestroyBackStore() {
+    reads_.clear();
+    for (GLuint picture : back_.pictures)
+        if (picture != back_.color) glDeleteRenderbuffers(1, &picture);
+    if (back_.singleDepth) glDeleteRenderbuffers(1, &back_.singleDepth);
     back_ = BackStore{};
 }
 
@@ -43,17 +45,15 @@ Result GlBackend::CreateBackBuffer(BackBuffer* out) {
     const GLenum depthFormat = GlDepthFormatOf(params_.autoDepthStencilFormat);
     while (glGetError() != GL_NO_ERROR) {
     }
-    DestroySingleSample();
+    DestroyBackStore();
     back_.color = MakeRenderbuffer(samples, colorFormat, w, h);
     out->color = std::make_unique<GlSurfaceImpl>(ctx_, back_.color);
     if (params_.enableAutoDepthStencil) {
         back_.depth = MakeRenderbuffer(samples, depthFormat, w, h);
         out->depth = std::make_unique<GlSurfaceImpl>(ctx_, back_.depth);
     }
-    if (samples > 0) {
-        back_.singleColor = MakeRenderbuffer(0, colorFormat, w, h);
-        if (back_.depth) back_.singleDepth = MakeRenderbuffer(0, depthFormat, w, h);
-    }
+    back_.pictures.push_back(samples > 0 ? MakeRenderbuffer(0, colorFormat, w, h) : back_.color);
+    if (samples > 0 && back_.depth) back_.singleDepth = MakeRenderbuffer(0, depthFormat, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     // The multisampled storage once, to know that it can be drawn to.
     bool ok = true;
@@ -75,12 +75,14 @@ Result GlBackend::CreateBackBuffer(BackBuffer* out) {
     return ok ? RESULT_OK : ERR_OUTOFVIDEOMEMORY;
 }
 
-// Where the pixels of the renderbuffer `name` are now: the back buffer's single-sampled
-// storage while it is drawn single-sampled.
+// Where the pixels of the renderbuffer `name` are now: the back buffer's colour is its
+// current picture unless it is drawn multisampled, its depth the single-sampled one
+// while the colour is.
 GLuint GlBackend::Current(GLuint name) const {
-    if (!Multisampled() || back_.sampled || !name) return name;
-    if (name == back_.color) return back_.singleColor;
-    if (name == back_.depth) return back_.singleDepth;
+    if (!name) return name;
+    const bool sampled = Multisampled() && back_.sampled;
+    if (name == back_.color) return sampled ? back_.color : back_.pictures[back_.picture];
+    if (name == back_.depth && Multisampled() && !sampled) return back_.singleDepth;
     return name;
 }
 
@@ -132,7 +134,7 @@ void GlBackend::SampleBackBuffer() {
     const GLenum point = DepthPoint(params_.autoDepthStencilFormat);
     GLbitfield planes = GL_COLOR_BUFFER_BIT;
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_.singleColor);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_.pictures[back_.picture]);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (back_.depth) {
         glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, point, GL_RENDERBUFFER, back_.singleDepth);
@@ -148,10 +150,11 @@ void GlBackend::SampleBackBuffer() {
     ReattachBackPlanes();
 }
 
-void GlBackend::DrawingTo(const DeviceState& s, bool antialiased) {
+void GlBackend::DrawingTo(const DeviceState& s, bool antialiased, bool overwritesAll) {
     if (!IsBackColor(s.colorTarget)) return;
     back_.resolved = false;
     if (antialiased && Multisampled() && !back_.sampled) SampleBackBuffer();
+    if (!(Multisampled() && back_.sampled)) FreePicture(!overwritesAll);
 }
 
 void GlBackend::ClearingAll(const DeviceState& s, GLbitfield planes) {
@@ -172,36 +175,26 @@ GLuint GlBackend::ReadableBackBuffer() {
     gl_.Enable(GlStateShadow::SCISSOR_TEST, false);
     gl_.ColorMask(15);
     fixedDirty_ = true;
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (!Multisampled() || !back_.sampled) {
-        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Current(back_.color));
-        return readFbo_;
-    }
-    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_.singleColor);
-    if (!back_.resolved) {
+    if (Multisampled() && back_.sampled && !back_.resolved) {
+        // The resolve writes all of a picture: one that is being read is left to its read.
+        FreePicture(false);
         const GLint w = static_cast<GLint>(params_.backBufferWidth), h = static_cast<GLint>(params_.backBufferHeight);
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
         gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, readFbo_);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  back_.pictures[back_.picture]);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
         back_.resolved = true;
     }
-    return readFbo_;
+    return PictureFramebuffer(back_.picture);
 }
 
-Result GlBackend::ReadBack(ReadbackImage* out) {
-    const GLuint src = ReadableBackBuffer();
-    out->width = params_.backBufferWidth;
-    out->height = params_.backBufferHeight;
-    out->pixels.assign(static_cast<size_t>(out->width) * out->height, 0);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, src);
-    glReadPixels(0, 0, static_cast<GLsizei>(out->width), static_cast<GLsizei>(out->height), GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, out->pixels.data());
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    if (params_.backBufferFormat != FMT_A8R8G8B8)
-        for (uint32_t& p : out->pixels) p |= 0xFF000000u;
-    return RESULT_OK;
+GLuint GlBackend::PictureFramebuffer(size_t picture) {
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_.pictures[picture]);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    return readFbo_;
 }
 
 }  // namespace zep::gfx

@@ -98,7 +98,7 @@ void GlBackend::Close() {
         return;
     }
     SDL_GL_MakeCurrent(window_, glContext_);
-    DestroySingleSample();
+    DestroyBackStore();
     pixels_.Destroy();
     programs_.Clear();
     program_ = nullptr;
@@ -154,8 +154,6 @@ Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* re
     if (state.depthTarget && (flags & CLEAR_ZBUFFER)) bits |= GL_DEPTH_BUFFER_BIT;
     if (state.depthTarget && (flags & CLEAR_STENCIL)) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return RESULT_OK;
-    DrawingTo(state, false);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     gl_.ColorMask(15);
     gl_.DepthMask(true);
     gl_.StencilMask(0xFF);
@@ -183,6 +181,8 @@ Result GlBackend::Clear(const DeviceState& state, uint32_t count, const Rect* re
         // clear it as a whole instead of drawing over it.
         const bool whole = x0 <= 0 && y0 <= 0 && x1 >= target.width && y1 >= target.height;
         if (whole) ClearingAll(state, bits);
+        DrawingTo(state, false, whole && (bits & GL_COLOR_BUFFER_BIT));
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
         gl_.Enable(GlStateShadow::SCISSOR_TEST, !whole);
         if (!whole)
             glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(x1 - x0),

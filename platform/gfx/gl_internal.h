@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,6 +109,8 @@ public:
     Result Draw(const DeviceState& state, const DrawCall& call) override;
     Result Present() override;
     Result ReadBack(ReadbackImage* out) override;
+    Result StartReadBack() override;
+    Result FinishReadBack(ReadbackImage* out) override;
 
     bool CountShadedPixels(bool on) override;
     std::vector<uint64_t> ShadedPixels() const override { return pixels_.Counts(); }
@@ -122,7 +125,7 @@ private:
     void FillSizes(PresentParameters* params);
     // gl_back_buffer.cpp
     Result CreateBackBuffer(BackBuffer* out);
-    void DestroySingleSample();
+    void DestroyBackStore();
     bool Multisampled() const;
     GLuint Current(GLuint renderbuffer) const;
     bool IsBackColor(const Surface* s) const;
@@ -130,12 +133,20 @@ private:
     void ReattachBackPlanes();
     // The back buffer goes multisampled (its picture copied to every sample).
     void SampleBackBuffer();
-    // Before a draw or copy into the state's targets; `antialiased`: the draw smooths edges.
-    void DrawingTo(const DeviceState& s, bool antialiased);
+    // Before a draw, clear or copy into the state's targets; `antialiased`: the draw smooths
+    // edges; `overwritesAll`: it writes every pixel of the colour target.
+    void DrawingTo(const DeviceState& s, bool antialiased, bool overwritesAll);
     // Before a clear of `planes` over the whole target.
     void ClearingAll(const DeviceState& s, GLbitfield planes);
     // A framebuffer holding the back buffer's picture with one sample, resolved once.
     GLuint ReadableBackBuffer();
+    GLuint PictureFramebuffer(size_t picture);
+    // gl_read_back.cpp
+    bool PictureBusy(size_t picture) const;
+    // Before the current picture is written: a picture that is being read is kept for its
+    // read, by reading it now (`keepContent`) or by drawing into another one.
+    void FreePicture(bool keepContent);
+    void ReadPicture(size_t picture, ReadbackImage* out);
     // gl_states.cpp
     void AllDirty();
     void ApplyFixedState(const DeviceState& s);
@@ -175,11 +186,21 @@ private:
     // The back buffer's renderbuffers: its surfaces' own (multisampled where asked) and,
     // multisampled, their single-sampled stand-ins (see gl_back_buffer.cpp).
     struct BackStore {
-        GLuint color = 0, depth = 0;              // owned by the surfaces
-        GLuint singleColor = 0, singleDepth = 0;  // owned here
+        GLuint color = 0, depth = 0;  // owned by the surfaces
+        GLuint singleDepth = 0;       // with samples: the depth drawn with one sample
+        // One-sample colour renderbuffers holding the back buffer's picture (without
+        // samples the first is `color`); `picture` is the current one.
+        std::vector<GLuint> pictures;
+        size_t picture = 0;
         bool sampled = false;   // the multisampled storage holds the picture
-        bool resolved = false;  // singleColor holds its resolved picture
+        bool resolved = false;  // the current picture holds its resolved content
     } back_;
+    struct PendingRead {
+        size_t picture;
+        bool done;  // read already, into image
+        ReadbackImage image;
+    };
+    std::deque<PendingRead> reads_;
     struct {
         bool color = false, depth = false;
     } drawsToBack_;  // which of drawFbo_'s attachments are the back buffer's planes

@@ -99,6 +99,7 @@ Result GlBackend::CopyRects(const Surface& src, const Surface& dst, const std::v
         return RESULT_OK;
     }
     // Video memory to video memory: a framebuffer blit.
+    if (IsBackColor(&dst) && !(Multisampled() && back_.sampled)) FreePicture(true);
     if (IsBackColor(&dst)) back_.resolved = false;
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);

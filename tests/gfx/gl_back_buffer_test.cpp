@@ -87,5 +87,67 @@ TEST_F(GlBackBufferTest, AFullClearAfterAnAntialiasedFrameStartsAFreshOne) {
     EXPECT_EQ(Frame(), single);
 }
 
+// Frames read a few frames behind drawing are those a read at once gives, byte for byte,
+// in order: frames that start with a clear and frames drawn over the last one, with one
+// sample and with an antialiased draw in a multisampled buffer, 16 and 32 bits.
+TEST_F(GlBackBufferTest, ReadsAFewFramesBehindGiveTheFramesAsReadAtOnce) {
+    struct Case {
+        Format format;
+        MultiSampleType samples;
+        size_t depth;
+    } cases[] = {{FMT_R5G6B5, MULTISAMPLE_NONE, 2},
+                 {FMT_X8R8G8B8, MULTISAMPLE_NONE, 3},
+                 {FMT_X8R8G8B8, MULTISAMPLE_4_SAMPLES, 2},
+                 {FMT_R5G6B5, MULTISAMPLE_4_SAMPLES, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.format << " " << c.samples << " " << c.depth);
+        Open(c.format, c.samples);
+        std::vector<std::vector<uint32_t>> atOnce;
+        size_t finished = 0;
+        auto finish = [&] {
+            ReadbackImage late;
+            ASSERT_EQ(dev->FinishReadBack(&late), RESULT_OK);
+            EXPECT_EQ(late.width, 640u);
+            EXPECT_EQ(late.pixels == atOnce[finished], true) << "frame " << finished;
+            ++finished;
+        };
+        for (int frame = 0; frame < 9; ++frame) {
+            if (frame % 3 != 2) {
+                ScreenFrame();
+            } else {
+                // Over the last frame, without a clear: what it holds stays.
+                Quad(29.5f * frame, 9.5f, 29.5f * frame + 50.0f, 469.5f, 0.1f, 0xFF000000u | (frame * 0x1F0F07u));
+            }
+            if (frame % 4 == 3) AntialiasedTriangle();
+            Quad(9.5f, 9.5f * frame, 99.5f, 9.5f * frame + 20.0f, 0.0f, 0xFFFF00FFu);
+            atOnce.push_back(Frame());
+            ASSERT_EQ(dev->StartReadBack(), RESULT_OK);
+            ASSERT_EQ(dev->Present(), RESULT_OK);
+            if (dev->ReadBacksPending() > c.depth) finish();
+        }
+        while (dev->ReadBacksPending() > 0) finish();
+        EXPECT_EQ(finished, atOnce.size());
+        ReadbackImage none;
+        EXPECT_EQ(dev->FinishReadBack(&none), ERR_INVALIDCALL);
+    }
+}
+
+TEST_F(GlBackBufferTest, AResetDropsTheReadsUnderWayAndDiscardingReadsBlack) {
+    ScreenFrame();
+    ASSERT_EQ(dev->StartReadBack(), RESULT_OK);
+    ASSERT_EQ(dev->Reset(&params), RESULT_OK);
+    EXPECT_EQ(dev->ReadBacksPending(), 0u);
+    ScreenFrame();
+    dev->SetDiscarding(true);
+    ASSERT_EQ(dev->StartReadBack(), RESULT_OK);
+    dev->SetDiscarding(false);
+    ASSERT_EQ(dev->StartReadBack(), RESULT_OK);
+    ReadbackImage black, drawn;
+    ASSERT_EQ(dev->FinishReadBack(&black), RESULT_OK);
+    ASSERT_EQ(dev->FinishReadBack(&drawn), RESULT_OK);
+    EXPECT_EQ(black.At(100, 100), 0xFF000000u);
+    EXPECT_EQ(drawn.At(100, 100), 0xFF00C000u);
+}
+
 }  // namespace
 }  // namespace zep::gfx::test
