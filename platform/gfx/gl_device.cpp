@@ -74,6 +74,7 @@ Result GlBackend::Open(SDL_Window* focusWindow, uint32_t, PresentParameters* par
     glGenFramebuffers(1, &copyFbo_);
     glGenBuffers(1, &upVertices_);
     glGenBuffers(1, &upIndices_);
+    stream_.Create(size_t{4} << 20);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glActiveTexture(GL_TEXTURE0);
     // The program of the default states: the context can build programs.
@@ -108,6 +109,7 @@ void GlBackend::Close() {
     GLuint fbos[] = {drawFbo_, backFbo_, readFbo_, copyFbo_};
     glDeleteFramebuffers(4, fbos);
     drawFbo_ = backFbo_ = readFbo_ = copyFbo_ = 0;
+    stream_.Destroy();
     GLuint buffers[] = {upVertices_, upIndices_};
     glDeleteBuffers(2, buffers);
     upVertices_ = upIndices_ = 0;

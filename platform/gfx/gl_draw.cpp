@@ -109,15 +109,25 @@ Result GlBackend::Draw(const DeviceState& s, const DrawCall& call) {
                                  static_cast<GLint>(s.baseVertex));
         return RESULT_OK;
     }
-    // Only the vertices minIndex .. + numVertices - 1 are sent; fresh storage per draw
-    // lets the driver keep earlier draws' data without waiting.
+    // Only the vertices minIndex .. + numVertices - 1 are sent, into the stream ring where
+    // they fit (the layout then points at the ring and the base vertex picks them out).
     const size_t vertexBytes = static_cast<size_t>(call.numVertices) * call.stride;
+    const size_t indexBytes = size_t{call.indexCount} * isize;
     const auto* vertices = static_cast<const uint8_t*>(call.vertexData) + static_cast<size_t>(call.minIndex) * call.stride;
+    const size_t v = stream_.Append(vertices, vertexBytes, call.stride);
+    const size_t i = v == GlStreamRing::kNone ? v : stream_.Append(call.indexData, indexBytes, isize);
+    if (i != GlStreamRing::kNone) {
+        BindLayout(s.fvf, stream_.Buffer(), stream_.Buffer(), call.stride);
+        glDrawElementsBaseVertex(GlPrimitive(call.type), static_cast<GLsizei>(call.indexCount), indexType, Offset(i),
+                                 static_cast<GLint>(v / call.stride) - static_cast<GLint>(call.minIndex));
+        return RESULT_OK;
+    }
+    // Larger draws get fresh storage of their own, which lets the driver keep earlier
+    // draws' data without waiting.
     BindLayout(s.fvf, upVertices_, upIndices_, call.stride);
     glBindBuffer(GL_ARRAY_BUFFER, upVertices_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), vertices, GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(size_t{call.indexCount} * isize), call.indexData,
-                 GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), call.indexData, GL_STREAM_DRAW);
     glDrawElementsBaseVertex(GlPrimitive(call.type), static_cast<GLsizei>(call.indexCount), indexType, nullptr,
                              -static_cast<GLint>(call.minIndex));
     return RESULT_OK;

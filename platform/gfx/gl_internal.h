@@ -13,6 +13,7 @@
 #include "platform/gfx/gl_pixel_counter.h"
 #include "platform/gfx/gl_program.h"
 #include "platform/gfx/gl_state_shadow.h"
+#include "platform/gfx/gl_stream_ring.h"
 
 namespace zep::gfx {
 
@@ -182,7 +183,8 @@ private:
     GLuint backFbo_ = 0;
     GLuint readFbo_ = 0;
     GLuint copyFbo_ = 0;
-    GLuint upVertices_ = 0, upIndices_ = 0;
+    GlStreamRing stream_;                 // draws from memory
+    GLuint upVertices_ = 0, upIndices_ = 0;  // those too large for the ring
     // The back buffer's renderbuffers: its surfaces' own (multisampled where asked) and,
     // multisampled, their single-sampled stand-ins (see gl_back_buffer.cpp).
     struct BackStore {
