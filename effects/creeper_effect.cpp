@@ -98,11 +98,12 @@ int CreeperEffect::Render(float t) {
 
     const float x = std::fmod(t, 24.0f);
     float phi = 0.0f;
-    MeshVertex vertices[kRibbonVertexCount];
+    MeshVertex vertices[kRibbonVertexCount]{};
     uint16_t indices[3 * kRibbonTriangleCount];
     BuildRibbonIndices(indices);
+    const bool discarded = DrawingDiscarded();
     for (int r = 0; r < kCreeperRibbons; ++r) {
-        BuildRibbon(path, x, phi, vertices);
+        if (!discarded) BuildRibbon(path, x, phi, vertices);
         SubmitGeometry(shader, vertices, kRibbonVertexCount, indices, kRibbonTriangleCount);
         phi += 0.19635f;
     }

@@ -42,6 +42,11 @@ void SetFullDeviceViewport() {
     device->SetViewport(&viewport);
 }
 
+bool DrawingDiscarded() {
+    const gfx::Device* device = GetDevice();
+    return device && device->Discarding();
+}
+
 void SetLighting(bool on) { SetRenderStateCached(gfx::RS_LIGHTING, on ? 1u : 0u); }
 
 void SetPointLight0(const Vec3& position, const float (&diffuse)[4], const float (&specular)[4],

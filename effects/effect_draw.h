@@ -23,6 +23,11 @@ void SetLighting(bool on);
 void SetPointLight0(const Vec3& position, const float (&diffuse)[4], const float (&specular)[4],
                     const float (&ambient)[4], float range);
 
+// True while the device draws nothing (a run on its way to a start time): an effect may
+// then leave out vertex work whose only use is the picture, but submits its items as
+// usual, so that the device's states follow those of a drawn frame.
+bool DrawingDiscarded();
+
 // Queues the item and draws the queue at once.
 void SubmitItem(RenderItem& item);
 // The same for geometry of the effect's own, drawn with the identity world transform.

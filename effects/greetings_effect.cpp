@@ -87,7 +87,7 @@ int GreetingsEffect::Render(float t) {
     const Quat rotation = QuatMultiply(QuatFromRows(d, up, side), QuatFromAxisAngle(3.141592f, {1, 0, 0}));
     ApplyFixedCamera({0, 0, 1.8f}, rotation, 60.0f, 0.01f, 200.0f);
 
-    BuildWaterVertices(phases, speeds, t, vertices_);
+    if (!DrawingDiscarded()) BuildWaterVertices(phases, speeds, t, vertices_);
     BuildWaterIndices(indices_);
     const float diffuse[4] = {1, 1, 1, 0};
     const float specular[4] = {1, 1, 1, 1};

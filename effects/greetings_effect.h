@@ -26,7 +26,7 @@ public:
     int32_t shader = -1;                   // "agua"
 
 private:
-    MeshVertex vertices_[kWaterVertexCount];
+    MeshVertex vertices_[kWaterVertexCount]{};
     uint16_t indices_[kWaterIndexCount];
 };
 

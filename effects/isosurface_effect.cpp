@@ -84,6 +84,13 @@ int IsosurfaceEffect::Render(float t) {
     IsosurfaceCamera(t, position, rotation);
     ApplyFixedCamera(position, rotation, 60.0f, 0.01f, 200.0f);
 
+    if (DrawingDiscarded()) {
+        // The surface is a function of t alone: one empty item carries the shader's states.
+        item.vertexCount = 0;
+        item.triangleCount = 0;
+        SubmitItem(item);
+        return 1;
+    }
     IsoBatch batch;
     batch.vertices = vertexBlock;
     batch.count = batchCount;

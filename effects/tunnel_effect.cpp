@@ -94,7 +94,7 @@ int TunnelEffect::Render(float t) {
     TunnelCamera(path, t, position, rotation);
     ApplyFixedCamera(position, rotation, 110.0f, 0.01f, 200.0f);
 
-    BuildTunnelVertices(path, vertices_);
+    if (!DrawingDiscarded()) BuildTunnelVertices(path, vertices_);
     BuildTunnelIndices(indices_);
     SetStageStateCached(0, gfx::TSS_ADDRESSU, gfx::TADDRESS_WRAP);
     SetStageStateCached(0, gfx::TSS_ADDRESSV, gfx::TADDRESS_WRAP);

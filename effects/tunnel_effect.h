@@ -27,7 +27,7 @@ public:
     SplinePath path;
 
 private:
-    MeshVertex vertices_[kTunnelVertexCount];
+    MeshVertex vertices_[kTunnelVertexCount]{};
     uint16_t indices_[kTunnelIndexCount];
 };
 

@@ -46,11 +46,14 @@ FXCOMMAND FILTER FADEOUT 1 1 1 1
 SYNCTIME 6
 )";
 
-// A show over the module: SYNCs on rows (0.12 s each) and a SKIPTO that jumps an order.
+// A show over the module: SYNCs on rows (0.12 s each) and a SKIPTO that jumps an order;
+// then effects whose vertices a run to its start leaves out.
 const char* kModuleScript = R"(FXCOMMAND FILTER BACKGROUND 0 0 0
 FXCOMMAND FILTER BYPASS ON
 FXLOAD TUNEL
 FXLOAD PIRULAS
+FXLOAD ENREDADERA
+FXLOAD GREETINGS
 DUMP
 LOADMUSIC MODULE
 PLAYMUSIC ONCE
@@ -62,6 +65,8 @@ SKIPTO 2 0
 SYNC 2 4
 FXSTOP TUNEL
 FXSTART PIRULAS
+FXSTART ENREDADERA
+FXSTART GREETINGS
 FXCOMMAND FILTER FADEIN 1 0 0 0
 SYNC 2 40
 )";
@@ -119,6 +124,7 @@ TEST_F(StartTest, FramesFromTheStartTimeOnAreThoseOfARunFromTheBeginning) {
         {"data/stream_show.txt", 4.9, "a fade out, the blur switched off"},
         {"data/module_show.txt", 1.2, "a SYNC on the module reached, a fade running"},
         {"data/module_show.txt", 2.2, "a SKIPTO to another order, a SYNC on it pending"},
+        {"data/module_show.txt", 4.5, "the creeper and the greetings running since before the drawn last second"},
     };
     // One straight run per script takes every shot the cases need; all runs go side by side.
     std::vector<std::future<Outcome>> runs;
