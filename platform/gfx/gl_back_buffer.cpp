@@ -16,8 +16,6 @@ namespace {
 
 GLenum BackBufferInternal(Format f) { return f == FMT_R5G6B5 ? GL_RGB565 : GL_RGBA8; }
 
-GLenum DepthPoint(Format f) { return f == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT; }
-
 GLuint MakeRenderbuffer(GLsizei samples, GLenum internal, GLsizei w, GLsizei h) {
     GLuint rb = 0;
     glGenRenderbuffers(1, &rb);
@@ -61,7 +59,7 @@ Result GlBackend::CreateBackBuffer(BackBuffer* out) {
         gl_.BindFramebuffer(GL_FRAMEBUFFER, backFbo_);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_.color);
         if (back_.depth)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthPoint(params_.autoDepthStencilFormat), GL_RENDERBUFFER,
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GlDepthPoint(params_.autoDepthStencilFormat), GL_RENDERBUFFER,
                                       back_.depth);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
@@ -102,7 +100,7 @@ void GlBackend::ReattachBackPlanes() {
     if (drawsToBack_.color)
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, Current(back_.color));
     if (drawsToBack_.depth)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthPoint(params_.autoDepthStencilFormat), GL_RENDERBUFFER,
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GlDepthPoint(params_.autoDepthStencilFormat), GL_RENDERBUFFER,
                                   Current(back_.depth));
 }
 
@@ -117,7 +115,7 @@ Result GlBackend::BindTargets(const Surface& color, const Surface* depth) {
     AttachColor(GL_FRAMEBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, DepthPoint(depth->Desc().format), GL_RENDERBUFFER,
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GlDepthPoint(depth->Desc().format), GL_RENDERBUFFER,
                                   Current(GlRenderbuffer(*depth)));
     viewportDirty_ = fixedDirty_ = true;
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? RESULT_OK : ERR_INVALIDCALL;
@@ -131,7 +129,7 @@ void GlBackend::SampleBackBuffer() {
     gl_.DepthMask(true);
     gl_.StencilMask(0xFF);
     fixedDirty_ = true;
-    const GLenum point = DepthPoint(params_.autoDepthStencilFormat);
+    const GLenum point = GlDepthPoint(params_.autoDepthStencilFormat);
     GLbitfield planes = GL_COLOR_BUFFER_BIT;
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, back_.pictures[back_.picture]);
@@ -164,7 +162,7 @@ void GlBackend::ClearingAll(const DeviceState& s, GLbitfield planes) {
         // Only the back buffer's own depth planes go back to one sample with it.
         if (GlRenderbuffer(*s.depthTarget) != back_.depth) return;
         all |= GL_DEPTH_BUFFER_BIT;
-        if (DepthPoint(s.depthTarget->Desc().format) == GL_DEPTH_STENCIL_ATTACHMENT) all |= GL_STENCIL_BUFFER_BIT;
+        if (GlDepthPoint(s.depthTarget->Desc().format) == GL_DEPTH_STENCIL_ATTACHMENT) all |= GL_STENCIL_BUFFER_BIT;
     }
     if ((planes & all) != all) return;
     back_.sampled = false;

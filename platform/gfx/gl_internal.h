@@ -37,6 +37,8 @@ struct GlFormat {
 // False for formats the backend does not store.
 bool GlFormatOf(Format format, GlFormat* out);
 GLenum GlDepthFormatOf(Format format);  // 0 when unsupported
+// Where a depth format attaches to a framebuffer.
+inline GLenum GlDepthPoint(Format f) { return f == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT; }
 
 struct GlTextureImpl final : TextureImpl {
     GlTextureImpl(GlContextPtr c, const GlFormat& f) : ctx(std::move(c)), gl(f) {}
