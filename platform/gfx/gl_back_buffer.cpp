@@ -105,18 +105,21 @@ void GlBackend::ReattachBackPlanes() {
 }
 
 Result GlBackend::BindTargets(const Surface& color, const Surface* depth) {
+    // A texture level has one sample, and takes no depth surface with more.
+    if (color.Parent() && depth && depth->Desc().multiSampleType != MULTISAMPLE_NONE) return ERR_INVALIDCALL;
     // A pair that takes one of the back buffer's planes with another target meets the
     // storage that plane was made with (and is refused where the sample counts differ).
     const bool backColor = IsBackColor(&color);
     const bool backDepth = depth && GlRenderbuffer(*depth) == back_.depth;
     if ((backColor && depth && !backDepth) || (!backColor && backDepth)) SampleBackBuffer();
+    // A depth surface is drawn multisampled with a multisampled texture level (which goes
+    // back to one sample where the depth cannot), with one sample with anything else.
+    if (depth && !backDepth) {
+        if (SampledLevel(&color) && !SampleDepth(*depth)) SingleLevel(color);
+        if (!SampledLevel(&color)) SingleDepth(static_cast<GlSurfaceImpl*>(depth->Impl()));
+    }
     drawsToBack_ = {backColor, backDepth};
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
-    AttachColor(GL_FRAMEBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    if (depth)
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GlDepthPoint(depth->Desc().format), GL_RENDERBUFFER,
-                                  Current(GlRenderbuffer(*depth)));
+    AttachTargets(color, depth);
     viewportDirty_ = fixedDirty_ = true;
     return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE ? RESULT_OK : ERR_INVALIDCALL;
 }
@@ -149,14 +152,15 @@ void GlBackend::SampleBackBuffer() {
 }
 
 void GlBackend::DrawingTo(const DeviceState& s, bool antialiased, bool overwritesAll) {
-    if (!IsBackColor(s.colorTarget)) return;
+    if (!IsBackColor(s.colorTarget)) return DrawingToLevel(s, antialiased);
     back_.resolved = false;
     if (antialiased && Multisampled() && !back_.sampled) SampleBackBuffer();
     if (!(Multisampled() && back_.sampled)) FreePicture(!overwritesAll);
 }
 
 void GlBackend::ClearingAll(const DeviceState& s, GLbitfield planes) {
-    if (!Multisampled() || !back_.sampled || !IsBackColor(s.colorTarget)) return;
+    if (!IsBackColor(s.colorTarget)) return ClearingAllOfLevel(s, planes);
+    if (!Multisampled() || !back_.sampled) return;
     GLbitfield all = GL_COLOR_BUFFER_BIT;
     if (s.depthTarget) {
         // Only the back buffer's own depth planes go back to one sample with it.

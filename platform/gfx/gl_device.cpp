@@ -139,6 +139,7 @@ Result GlBackend::Reset(PresentParameters* params, BackBuffer* out) {
         params->backBufferHeight = p.backBufferHeight;
     }
     FillSizes(params);
+    ReleaseSampledTargets();
     params_ = *params;
     params_.deviceWindow = window_;
     ApplyWindowMode();

@@ -71,6 +71,7 @@ void GlBackend::BindLayout(uint32_t fvf, GLuint vertices, GLuint indices, uint32
 }
 
 bool GlBackend::PrepareDraw(const DeviceState& s) {
+    ResolveTexture(s.textures[0]);
     DrawingTo(s, Antialiased(s), false);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     ApplyViewport(s);

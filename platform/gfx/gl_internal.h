@@ -17,6 +17,9 @@
 
 namespace zep::gfx {
 
+struct GlTextureImpl;
+struct GlSurfaceImpl;
+
 // Whether the context the objects' names belong to still exists, and how many names of
 // each kind it has deleted (a deleted name is unbound and may be handed out again, so
 // the backend's record of bound names must notice).
@@ -24,6 +27,9 @@ struct GlContextState {
     bool alive = true;
     uint32_t texturesDeleted = 0;
     uint32_t buffersDeleted = 0;
+    // Textures and depth surfaces that have multisampled storage (see GlSampledStore).
+    std::vector<GlTextureImpl*> sampledTextures;
+    std::vector<GlSurfaceImpl*> sampledDepths;
 };
 using GlContextPtr = std::shared_ptr<GlContextState>;
 
@@ -40,12 +46,25 @@ GLenum GlDepthFormatOf(Format format);  // 0 when unsupported
 // Where a depth format attaches to a framebuffer.
 inline GLenum GlDepthPoint(Format f) { return f == FMT_D24S8 ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT; }
 
+// The multisampled stand-in of a texture level or a depth surface, with the back
+// buffer's samples, drawn to in its place once antialiased drawing reaches it (see
+// gl_sampled_targets.cpp).
+struct GlSampledStore {
+    GLuint renderbuffer = 0;  // made at first use
+    GLint width = 0, height = 0;
+    GLenum point = GL_COLOR_ATTACHMENT0;  // where it attaches
+    bool sampled = false;     // it holds the picture, the single-sampled storage may not
+    bool resolved = false;    // colour: the texture level holds its resolved picture
+    bool unavailable = false; // it could not be made: drawn with one sample
+};
+
 struct GlTextureImpl final : TextureImpl {
     GlTextureImpl(GlContextPtr c, const GlFormat& f) : ctx(std::move(c)), gl(f) {}
     ~GlTextureImpl() override;
     GlContextPtr ctx;
     GlFormat gl;
     GLuint name = 0;
+    std::vector<GlSampledStore> levels;  // by level, empty until one is drawn multisampled
 };
 
 // A renderbuffer: the back buffer's colour or depth, or a depth surface.
@@ -54,6 +73,7 @@ struct GlSurfaceImpl final : SurfaceImpl {
     ~GlSurfaceImpl() override;
     GlContextPtr ctx;
     GLuint renderbuffer = 0;
+    GlSampledStore store;  // depth surfaces drawn with a multisampled texture level
 };
 
 struct GlBufferImpl final : BufferImpl {
@@ -144,6 +164,33 @@ private:
     // A framebuffer holding the back buffer's picture with one sample, resolved once.
     GLuint ReadableBackBuffer();
     GLuint PictureFramebuffer(size_t picture);
+    // gl_sampled_targets.cpp
+    GlSampledStore* LevelStore(const Surface& level) const;
+    bool SampledLevel(const Surface* color) const;
+    // drawFbo_'s attachments for the pair, at the storage each plane is drawn in now.
+    void AttachTargets(const Surface& color, const Surface* depth);
+    // Copies one plane over (x, y, w, h) between two storages, through readFbo_ and copyFbo_.
+    struct Plane {
+        GLuint texture = 0, renderbuffer = 0;
+        GLint level = 0;
+    };
+    void CopyPlane(const Plane& from, const Plane& to, GLenum point, GLint x, GLint y, GLint w, GLint h);
+    // The state's texture-level target (and its depth) go multisampled; false where the
+    // storage could not be made, and it stays single-sampled.
+    bool SampleLevel(const DeviceState& s);
+    bool SampleDepth(const Surface& depth);
+    void SingleDepth(GlSurfaceImpl* depth);
+    // Before a texture's pixels are read: its multisampled levels resolved into it, once.
+    void ResolveTexture(const Texture* texture);
+    void ResolveLevel(GlTextureImpl& impl, uint32_t level);
+    // The level goes back to one sample, resolved.
+    void SingleLevel(const Surface& level);
+    // After the texture level `level` was written over (x, y, w, h) from outside a draw.
+    void LevelWritten(const Surface& level, GLint x, GLint y, GLint w, GLint h);
+    void DrawingToLevel(const DeviceState& s, bool antialiased);
+    void ClearingAllOfLevel(const DeviceState& s, GLbitfield planes);
+    // Multisampled storage goes back to the textures and depth surfaces and is deleted.
+    void ReleaseSampledTargets();
     // gl_read_back.cpp
     bool PictureBusy(size_t picture) const;
     // Before the current picture is written: a picture that is being read is kept for its

@@ -88,6 +88,7 @@ Result GlBackend::CopyRects(const Surface& src, const Surface& dst, const std::v
         // A CPU copy into a texture level in video memory.
         const auto* impl = static_cast<const GlTextureImpl*>(dst.Parent()->Impl());
         if (!impl) return ERR_INVALIDCALL;
+        ResolveTexture(dst.Parent());
         BindScratch(impl->name);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(src.Desc().width));
         for (const CopyRect& c : rects)
@@ -96,9 +97,13 @@ Result GlBackend::CopyRects(const Surface& src, const Surface& dst, const std::v
                             srcBytes + static_cast<size_t>(c.from.top) * src.Pitch() +
                                 static_cast<size_t>(c.from.left) * bpp);
         UnbindScratch();
+        for (const CopyRect& c : rects)
+            LevelWritten(dst, c.to.x, c.to.y, c.from.right - c.from.left, c.from.bottom - c.from.top);
         return RESULT_OK;
     }
-    // Video memory to video memory: a framebuffer blit.
+    // Video memory to video memory: a framebuffer blit, between texture levels resolved.
+    ResolveTexture(src.Parent());
+    ResolveTexture(dst.Parent());
     if (IsBackColor(&dst) && !(Multisampled() && back_.sampled)) FreePicture(true);
     if (IsBackColor(&dst)) back_.resolved = false;
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_);
@@ -115,6 +120,8 @@ Result GlBackend::CopyRects(const Surface& src, const Surface& dst, const std::v
     }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     fixedDirty_ = true;
+    for (const CopyRect& c : rects)
+        LevelWritten(dst, c.to.x, c.to.y, c.from.right - c.from.left, c.from.bottom - c.from.top);
     return RESULT_OK;
 }
 

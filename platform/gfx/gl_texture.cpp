@@ -30,11 +30,18 @@ GLenum GlDepthFormatOf(Format format) {
 
 // Names die with their context: once it is gone they are not deleted again.
 GlTextureImpl::~GlTextureImpl() {
-    if (name && ctx->alive) glDeleteTextures(1, &name);
+    std::erase(ctx->sampledTextures, this);
+    if (!ctx->alive) return;
+    for (const GlSampledStore& l : levels)
+        if (l.renderbuffer) glDeleteRenderbuffers(1, &l.renderbuffer);
+    if (name) glDeleteTextures(1, &name);
 }
 
 GlSurfaceImpl::~GlSurfaceImpl() {
-    if (renderbuffer && ctx->alive) glDeleteRenderbuffers(1, &renderbuffer);
+    std::erase(ctx->sampledDepths, this);
+    if (!ctx->alive) return;
+    if (store.renderbuffer) glDeleteRenderbuffers(1, &store.renderbuffer);
+    if (renderbuffer) glDeleteRenderbuffers(1, &renderbuffer);
 }
 
 GlBufferImpl::~GlBufferImpl() {
