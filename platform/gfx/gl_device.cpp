@@ -201,6 +201,7 @@ Result GlBackend::Present() {
     if (!window_ || (SDL_GetWindowFlags(window_) & SDL_WINDOW_HIDDEN)) {
         glFlush();
         pixels_.NextFrame();
+        ++frames_;
         return RESULT_OK;
     }
     const GLuint src = ReadableBackBuffer();
@@ -223,6 +224,7 @@ Result GlBackend::Present() {
     SDL_GL_SwapWindow(window_);
     gl_.BindFramebuffer(GL_FRAMEBUFFER, drawFbo_);
     pixels_.NextFrame();
+    ++frames_;
     return RESULT_OK;
 }
 

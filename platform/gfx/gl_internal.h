@@ -56,6 +56,7 @@ struct GlSampledStore {
     bool sampled = false;     // it holds the picture, the single-sampled storage may not
     bool resolved = false;    // colour: the texture level holds its resolved picture
     bool unavailable = false; // it could not be made: drawn with one sample
+    uint64_t antialiasedFrame = 0;  // colour: the frame of its last antialiased draw
 };
 
 struct GlTextureImpl final : TextureImpl {
@@ -232,6 +233,7 @@ private:
     GLuint backFbo_ = 0;
     GLuint readFbo_ = 0;
     GLuint copyFbo_ = 0;
+    uint64_t frames_ = 0;  // frames presented
     GlStreamRing stream_;                 // draws from memory
     GLuint upVertices_ = 0, upIndices_ = 0;  // those too large for the ring
     // The back buffer's renderbuffers: its surfaces' own (multisampled where asked) and,

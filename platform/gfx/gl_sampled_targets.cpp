@@ -5,7 +5,8 @@
 // picture copied to every sample first), and so does the depth surface drawn with it.
 // Until then it is drawn with one sample, as the back buffer is. Whatever reads the level
 // (a draw sampling the texture, a copy from it) finds it resolved, once per change; a
-// clear of all of it returns it to one sample.
+// clear of all of it returns it to one sample once a frame has gone by without
+// antialiased drawing into it.
 #include "platform/gfx/gl_internal.h"
 
 namespace zep::gfx {
@@ -181,11 +182,15 @@ void GlBackend::DrawingToLevel(const DeviceState& s, bool antialiased) {
     GlSampledStore* store = LevelStore(*s.colorTarget);
     if (!(store && store->sampled) && antialiased && Multisampled()) SampleLevel(s);
     store = LevelStore(*s.colorTarget);
-    if (store && store->sampled) store->resolved = false;
+    if (!store || !store->sampled) return;
+    store->resolved = false;
+    if (antialiased) store->antialiasedFrame = frames_;
 }
 
 void GlBackend::ClearingAllOfLevel(const DeviceState& s, GLbitfield planes) {
-    if (!SampledLevel(s.colorTarget)) return;
+    // A level drawn antialiased in this frame or the last one keeps its samples, which
+    // spares copying the cleared picture to them again at the next antialiased draw.
+    if (!SampledLevel(s.colorTarget) || frames_ - LevelStore(*s.colorTarget)->antialiasedFrame <= 1) return;
     GLbitfield all = GL_COLOR_BUFFER_BIT;
     const Surface* depth = s.depthTarget;
     if (depth) {

@@ -127,7 +127,7 @@ TEST_F(GlSampledTargetTest, EdgesDrawnIntoATextureAreSmoothedOnlyWhenAntialiased
 }
 
 // What the texture holds before the first antialiased draw (colour and depth) stays; drawing
-// after a read goes on with the samples; a full clear returns to one sample.
+// after a read goes on with the samples; full clears and resets keep the pictures.
 TEST_F(GlSampledTargetTest, AntialiasedDrawingKeepsWhatTheTextureHeldAndGoesOnAfterReads) {
     Open(FMT_X8R8G8B8, MULTISAMPLE_4_SAMPLES);
     MakeTarget();
@@ -169,16 +169,24 @@ TEST_F(GlSampledTargetTest, AntialiasedDrawingKeepsWhatTheTextureHeldAndGoesOnAf
                 ASSERT_EQ(At(more, x, y), At(after, x, y)) << x << "," << y;
             }
     EXPECT_EQ(At(more, 220, 10), kYellow);
-    // A reset keeps the texture's resolved picture.
+
+    // A full clear keeps the samples while antialiased drawing goes on and returns to one
+    // sample once a frame went by without it: the same picture either way.
+    for (int presents : {0, 2}) {
+        for (int i = 0; i < presents; ++i) ASSERT_EQ(dev->Present(), RESULT_OK);
+        DrawToTarget();
+        greenLeft();
+        EXPECT_EQ(Show() == before, true) << presents;
+    }
+    // Antialiased again, and a reset keeps the texture's resolved picture.
+    DrawToTarget();
+    Triangle(1);
+    EXPECT_EQ(Show() == after, true);
     SafeRelease(back_);
     SafeRelease(backDepth_);
     ASSERT_EQ(dev->Reset(&params), RESULT_OK);
     TakeBack();
-    EXPECT_EQ(Show() == more, true);
-
-    DrawToTarget();
-    greenLeft();
-    EXPECT_EQ(Show() == before, true);
+    EXPECT_EQ(Show() == after, true);
 }
 
 // Copies from the texture after antialiased drawing take its resolved pixels; a copy into
