@@ -34,7 +34,10 @@ GlTextureImpl::~GlTextureImpl() {
     if (!ctx->alive) return;
     for (const GlSampledStore& l : levels)
         if (l.renderbuffer) glDeleteRenderbuffers(1, &l.renderbuffer);
-    if (name) glDeleteTextures(1, &name);
+    if (name) {
+        glDeleteTextures(1, &name);
+        ++ctx->texturesDeleted;
+    }
 }
 
 GlSurfaceImpl::~GlSurfaceImpl() {
@@ -45,7 +48,9 @@ GlSurfaceImpl::~GlSurfaceImpl() {
 }
 
 GlBufferImpl::~GlBufferImpl() {
-    if (name && ctx->alive) glDeleteBuffers(1, &name);
+    if (!name || !ctx->alive) return;
+    glDeleteBuffers(1, &name);
+    ++ctx->buffersDeleted;
 }
 
 }  // namespace zep::gfx

@@ -169,6 +169,57 @@ TEST_F(GlTest, ResetResizesTheBackBufferAndRestoresInitialStates) {
     EXPECT_EQ(dev->TestCooperativeLevel(), RESULT_OK);
 }
 
+// GL hands the names of deleted objects out again: a buffer or texture made after another
+// was released must draw from its own data, not from what was bound under its name.
+TEST_F(GlTest, ObjectsMadeAfterReleasedOnesDrawTheirOwnData) {
+    const uint32_t colours[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu};
+    for (uint32_t colour : colours) {
+        SCOPED_TRACE(colour);
+        VertexBuffer* vb = nullptr;
+        ASSERT_EQ(dev->CreateVertexBuffer(4 * sizeof(ScreenVertex), USAGE_WRITEONLY, FVF_SCREEN, POOL_DEFAULT, &vb),
+                  RESULT_OK);
+        void* p = nullptr;
+        ASSERT_EQ(vb->Lock(0, 0, &p, 0), RESULT_OK);
+        auto* v = static_cast<ScreenVertex*>(p);
+        v[0] = {-0.5f, -0.5f, 0, 1, colour, 0, 0};
+        v[1] = {31.5f, -0.5f, 0, 1, colour, 1, 0};
+        v[2] = {-0.5f, 31.5f, 0, 1, colour, 0, 1};
+        v[3] = {31.5f, 31.5f, 0, 1, colour, 1, 1};
+        ASSERT_EQ(vb->Unlock(), RESULT_OK);
+        IndexBuffer* ib = nullptr;
+        ASSERT_EQ(dev->CreateIndexBuffer(6 * 2, USAGE_WRITEONLY, FMT_INDEX16, POOL_DEFAULT, &ib), RESULT_OK);
+        ASSERT_EQ(ib->Lock(0, 0, &p, 0), RESULT_OK);
+        const uint16_t indices[] = {0, 1, 2, 2, 1, 3};
+        std::memcpy(p, indices, sizeof indices);
+        ASSERT_EQ(ib->Unlock(), RESULT_OK);
+        Texture* t = nullptr;
+        ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, FMT_A8R8G8B8, POOL_MANAGED, &t), RESULT_OK);
+        LockedRect lr;
+        ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), RESULT_OK);
+        const uint32_t texel = ~colour | 0xFF000000u;
+        std::memcpy(lr.bits, &texel, 4);
+        ASSERT_EQ(t->UnlockRect(0), RESULT_OK);
+
+        Plain();
+        dev->SetVertexShader(FVF_SCREEN);
+        dev->SetStreamSource(0, vb, sizeof(ScreenVertex));
+        dev->SetIndices(ib, 0);
+        ASSERT_EQ(dev->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), RESULT_OK);
+        EXPECT_EQ(Pixel(10, 10), colour);
+        dev->SetTexture(0, t);
+        dev->SetTextureStageState(0, TSS_COLOROP, TOP_SELECTARG1);
+        dev->SetTextureStageState(0, TSS_COLORARG1, TA_TEXTURE);
+        ASSERT_EQ(dev->DrawIndexedPrimitive(PT_TRIANGLELIST, 0, 4, 0, 2), RESULT_OK);
+        EXPECT_EQ(Pixel(10, 10), texel);
+        dev->SetTexture(0, nullptr);
+        dev->SetStreamSource(0, nullptr, 0);
+        dev->SetIndices(nullptr, 0);
+        EXPECT_EQ(vb->Release(), 0u);
+        EXPECT_EQ(ib->Release(), 0u);
+        EXPECT_EQ(t->Release(), 0u);
+    }
+}
+
 TEST_F(GlTest, ObjectsOutlivingTheDeviceRefuseEverything) {
     Texture* t = nullptr;
     VertexBuffer* vb = nullptr;
