@@ -183,9 +183,10 @@ int RunParallelCapture(const CommandLine& cl) {
         const double cut = std::ceil(cl.start + (end - cl.start) * static_cast<double>(i) / static_cast<double>(ranges));
         if (cut > cuts.back() && cut < end) cuts.push_back(cut);
     }
-    // The drawing of the parts shares the processors with their encoding (unless told).
+    // Each part draws with its share of the processors (unless told). One rasteriser thread
+    // does not overlap the part's own thread, so a share of two beats two parts of one.
     if (!std::getenv("LP_NUM_THREADS")) {
-        const int share = std::max(1, UsableProcessors() / static_cast<int>(2 * jobs));
+        const int share = std::max(1, UsableProcessors() / static_cast<int>(jobs));
         setenv("LP_NUM_THREADS", std::to_string(share).c_str(), 1);
     }
     std::vector<std::unique_ptr<Part>> parts;
