@@ -57,6 +57,19 @@ std::vector<std::string> SoundEncodeCommand(const std::string& out) {
     return args;
 }
 
+std::vector<std::string> WavEncodeCommand(const std::string& wav, const std::string& out) {
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", FileUrl(wav)};
+    const std::vector<std::string> codec = SoundCodec(out);
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.push_back(FileUrl(out));
+    return args;
+}
+
+std::string FfmpegSaid(const ChildProcess& ffmpeg) {
+    const std::string lines = ffmpeg.ErrorLines(2);
+    return lines.empty() ? std::string() : " (ffmpeg: " + lines + ")";
+}
+
 int MuxPicturesAndSound(const std::string& video, const std::string& sound, const std::string& out,
                         std::string* problem) {
     const std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", FileUrl(video),
@@ -65,8 +78,8 @@ int MuxPicturesAndSound(const std::string& video, const std::string& sound, cons
     return RunProgramAndWait(args, nullptr, problem) == 0 ? 0 : -1;
 }
 
-int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::string& wav, const std::string& out,
-                         const std::string& listFile, std::string* problem) {
+int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::string& sound, const std::string& out,
+                         const std::string& listFile, std::string* problem, bool soundEncoded) {
     if (pieces.empty()) return -1;
     std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error"};
     if (pieces.size() == 1) {
@@ -87,8 +100,8 @@ int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::stri
         args.insert(args.end(), {"-f", "concat", "-safe", "0", "-i", FileUrl(listFile)});
     }
     // The pieces' marks say where each began; the whole show carries none.
-    args.insert(args.end(), {"-i", FileUrl(wav), "-map", "0:v:0", "-map", "1:a:0", "-map_metadata", "-1", "-c:v", "copy"});
-    const std::vector<std::string> codec = SoundCodec(out);
+    args.insert(args.end(), {"-i", FileUrl(sound), "-map", "0:v:0", "-map", "1:a:0", "-map_metadata", "-1", "-c:v", "copy"});
+    const std::vector<std::string> codec = soundEncoded ? std::vector<std::string>{"-c:a", "copy"} : SoundCodec(out);
     args.insert(args.end(), codec.begin(), codec.end());
     args.push_back(FileUrl(out));
     return RunProgramAndWait(args, nullptr, problem) == 0 ? 0 : -1;

@@ -6,6 +6,8 @@
 
 namespace zep {
 
+class ChildProcess;
+
 // ffmpeg reads a name beginning with '-' as an option and "proto:..." as a protocol; the
 // file: prefix makes any user-given name a plain file.
 std::string FileUrl(const std::string& path);
@@ -30,16 +32,25 @@ int DefaultQuantiser(uint32_t width, uint32_t height);
 // out, a file of out's container (.mp4, .mkv, .webm): the sound JoinPicturesAndSound would
 // make of the same samples, made while the pictures are drawn.
 std::vector<std::string> SoundEncodeCommand(const std::string& out);
+// Encodes the sound of a WAV file into out, as SoundEncodeCommand does, so that a join
+// copies it where it would encode it after the pictures.
+std::vector<std::string> WavEncodeCommand(const std::string& wav, const std::string& out);
+// The nice increment of encoders, which must not take processors from the drawing.
+inline constexpr int kEncoderNice = 10;
+// What an ffmpeg run with kept errors said last, to follow a message: " (ffmpeg: LINE;
+// LINE)", or empty.
+std::string FfmpegSaid(const ChildProcess& ffmpeg);
 // Puts the pictures of video and the sound of sound, both copied, into out. On -1,
 // *problem (when given) says why.
 int MuxPicturesAndSound(const std::string& video, const std::string& sound, const std::string& out,
                         std::string* problem = nullptr);
 
-// Joins the video of the pieces, in order, with the sound of wav into out, copying the
-// pictures and encoding the sound (AAC; Opus for .webm). With one piece it is read as
-// it is; several are read through a list written to listFile. On -1, *problem (when given)
-// says why: ffmpeg's status and its last error line, or the list's write error.
-int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::string& wav, const std::string& out,
-                         const std::string& listFile, std::string* problem = nullptr);
+// Joins the video of the pieces, in order, with the sound of `sound` into out, copying the
+// pictures and encoding the sound of a WAV file (AAC; Opus for .webm), or copying a sound
+// already encoded (soundEncoded). With one piece it is read as it is; several are read
+// through a list written to listFile. On -1, *problem (when given) says why: ffmpeg's
+// status and its last error line, or the list's write error.
+int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::string& sound, const std::string& out,
+                         const std::string& listFile, std::string* problem = nullptr, bool soundEncoded = false);
 
 }  // namespace zep

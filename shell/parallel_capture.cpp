@@ -222,6 +222,25 @@ int RunParallelCapture(const CommandLine& cl) {
     const uint64_t showFrames = sound[0]->frames;
     const double end = sound[0]->demoTime + 1.0 / fps;  // just past the last frame
 
+    // A video's sound is encoded while the parts draw, at the encoders' priority, so the
+    // join copies it; it is stopped if the capture ends otherwise.
+    ChildProcess soundEncoder;
+    struct StopUnlessJoined {
+        ChildProcess& encoder;
+        ~StopUnlessJoined() {
+            if (encoder.Running()) encoder.Signal(SIGTERM);
+        }
+    } stopSoundEncoder{soundEncoder};
+    const std::string encodedSound = (fs::path(work) / ("sound" + fs::path(cl.capture).extension().string())).string();
+    if (video) {
+        soundEncoder.SetNice(kEncoderNice);
+        if (soundEncoder.Start(WavEncodeCommand(wav, encodedSound), false, false, true) != 0) {
+            std::fprintf(stderr, "capture: %s: ffmpeg, encoding the sound, %s\n", output.Path().c_str(),
+                         soundEncoder.Failure().c_str());
+            return kExitFailure;
+        }
+    }
+
     // Ranges of whole seconds, so that every piece begins a group of the encoding; a few
     // more ranges than processes, taken in turn, so that the dear parts of a show do not
     // keep one process going long after the others.
@@ -269,7 +288,13 @@ int RunParallelCapture(const CommandLine& cl) {
             std::fprintf(stderr, "capture: %s: the parts do not make the show: %s\n", output.Path().c_str(), why.c_str());
             return kExitFailure;
         }
-        if (JoinPicturesAndSound(pieces, wav, joined, (fs::path(work) / "pieces.txt").string(), &why) != 0 ||
+        if (soundEncoder.Wait() != 0) {
+            std::fprintf(stderr, "capture: %s: ffmpeg, encoding the sound, %s%s\n", output.Path().c_str(),
+                         soundEncoder.Failure().c_str(), FfmpegSaid(soundEncoder).c_str());
+            return kExitFailure;
+        }
+        if (JoinPicturesAndSound(pieces, encodedSound, joined, (fs::path(work) / "pieces.txt").string(), &why,
+                                 true) != 0 ||
             CheckVideo(joined, showFrames, static_cast<double>(showFrames) / fps, fps, &why) != 0) {
             std::fprintf(stderr, "capture: %s: cannot join the parts: %s\n", output.Path().c_str(), why.c_str());
             return kExitFailure;

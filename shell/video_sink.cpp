@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// How much lower than the drawing the encoders run (a nice value's increment).
-constexpr int kEncoderNice = 10;
-
 // Pictures go to one ffmpeg's input as raw frames while they come, the sound to another's,
 // each encoded beside the output as the run goes; when it ends the two are put together,
 // both copied. The encoders run at a lower priority than the drawing: when the processors
@@ -72,15 +69,15 @@ public:
         finished_ = true;
         const double soundSeconds = static_cast<double>(soundFrames_) / kCaptureSampleRate;
         if ((soundEncoder_.Running() || soundGone_) && soundEncoder_.Wait() != 0)
-            Fail(("ffmpeg, encoding the sound, " + soundEncoder_.Failure() + Said(soundEncoder_)).c_str());
+            Fail(("ffmpeg, encoding the sound, " + soundEncoder_.Failure() + FfmpegSaid(soundEncoder_)).c_str());
         if (encoder_.Running() || encoderGone_) {
             const int status = encoder_.Wait();
             if (status != 0) {
-                Fail(("ffmpeg " + encoder_.Failure() + Said(encoder_)).c_str());
+                Fail(("ffmpeg " + encoder_.Failure() + FfmpegSaid(encoder_)).c_str());
             } else if (count_ > 0 && !failed_ && end != CaptureEnd::kFailed) {
                 std::string why;
                 if (CheckVideo(videoTemp_, count_, -1.0, static_cast<unsigned>(fps_), &why) != 0)
-                    Fail(("ffmpeg wrote less than it was sent: " + why + Said(encoder_)).c_str());
+                    Fail(("ffmpeg wrote less than it was sent: " + why + FfmpegSaid(encoder_)).c_str());
             }
         }
         if (withSound_ && count_ > 0 && !failed_ && end != CaptureEnd::kFailed) {
@@ -113,11 +110,6 @@ private:
     }
 
     // ffmpeg's own last words, when it said anything.
-    static std::string Said(const ChildProcess& ffmpeg) {
-        const std::string lines = ffmpeg.ErrorLines(2);
-        return lines.empty() ? std::string() : " (ffmpeg: " + lines + ")";
-    }
-
     int Fail(const char* why) {
         if (!failed_) std::fprintf(stderr, "capture: %s: %s\n", output_.Path().c_str(), why);
         failed_ = true;
