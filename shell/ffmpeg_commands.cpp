@@ -46,36 +46,29 @@ std::vector<std::string> SoundCodec(const std::string& out) {
     return {"-c:a", IsWebm(out) ? "libopus" : "aac", "-b:a", "192k"};
 }
 
-}  // namespace
-
-std::vector<std::string> SoundEncodeCommand(const std::string& out) {
-    std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error", "-f", "s16le", "-ar", "44100", "-ac", "2",
-                                     "-i", "-"};
+// The command that encodes the sound read as `input` says into out.
+std::vector<std::string> SoundCommand(std::vector<std::string> input, const std::string& out) {
+    std::vector<std::string> args = {"ffmpeg", "-y", "-loglevel", "error"};
+    args.insert(args.end(), input.begin(), input.end());
     const std::vector<std::string> codec = SoundCodec(out);
     args.insert(args.end(), codec.begin(), codec.end());
     args.push_back(FileUrl(out));
     return args;
 }
 
+}  // namespace
+
+std::vector<std::string> SoundEncodeCommand(const std::string& out) {
+    return SoundCommand({"-f", "s16le", "-ar", "44100", "-ac", "2", "-i", "-"}, out);
+}
+
 std::vector<std::string> WavEncodeCommand(const std::string& wav, const std::string& out) {
-    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", FileUrl(wav)};
-    const std::vector<std::string> codec = SoundCodec(out);
-    args.insert(args.end(), codec.begin(), codec.end());
-    args.push_back(FileUrl(out));
-    return args;
+    return SoundCommand({"-nostdin", "-i", FileUrl(wav)}, out);
 }
 
 std::string FfmpegSaid(const ChildProcess& ffmpeg) {
     const std::string lines = ffmpeg.ErrorLines(2);
     return lines.empty() ? std::string() : " (ffmpeg: " + lines + ")";
-}
-
-int MuxPicturesAndSound(const std::string& video, const std::string& sound, const std::string& out,
-                        std::string* problem) {
-    const std::vector<std::string> args = {"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-i", FileUrl(video),
-                                           "-i", FileUrl(sound), "-map", "0:v:0", "-map", "1:a:0", "-map_metadata",
-                                           "-1", "-c", "copy", FileUrl(out)};
-    return RunProgramAndWait(args, nullptr, problem) == 0 ? 0 : -1;
 }
 
 int JoinPicturesAndSound(const std::vector<std::string>& pieces, const std::string& sound, const std::string& out,

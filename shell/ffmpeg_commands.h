@@ -40,10 +40,6 @@ inline constexpr int kEncoderNice = 10;
 // What an ffmpeg run with kept errors said last, to follow a message: " (ffmpeg: LINE;
 // LINE)", or empty.
 std::string FfmpegSaid(const ChildProcess& ffmpeg);
-// Puts the pictures of video and the sound of sound, both copied, into out. On -1,
-// *problem (when given) says why.
-int MuxPicturesAndSound(const std::string& video, const std::string& sound, const std::string& out,
-                        std::string* problem = nullptr);
 
 // Joins the video of the pieces, in order, with the sound of `sound` into out, copying the
 // pictures and encoding the sound of a WAV file (AAC; Opus for .webm), or copying a sound

@@ -82,7 +82,7 @@ public:
         }
         if (withSound_ && count_ > 0 && !failed_ && end != CaptureEnd::kFailed) {
             std::string why;
-            if (MuxPicturesAndSound(videoTemp_, audioTemp_, outTemp_, &why) != 0)
+            if (JoinPicturesAndSound({videoTemp_}, audioTemp_, outTemp_, "", &why, true) != 0)
                 Fail(("cannot join pictures and sound: " + why).c_str());
             else if (CheckVideo(outTemp_, count_, soundSeconds, static_cast<unsigned>(fps_), &why) != 0)
                 Fail(("the joined file is short: " + why).c_str());
